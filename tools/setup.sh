@@ -9,6 +9,9 @@ packages=(
   libwebkit2gtk-4.1-dev libjavascriptcoregtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
+  libayatana-appindicator3-dev librsvg2-bin
+  desktop-file-utils appstream dpkg-dev
+  xvfb xdotool x11-utils dbus-daemon python3-gi gir1.2-gtk-3.0
 )
 missing=()
 for p in "${packages[@]}"; do

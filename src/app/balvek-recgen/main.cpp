@@ -6,13 +6,16 @@
 #include <string>
 
 #include "balvek-recgen/Corpus.h"
+#include "platform/CommandLine.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: balvek-recgen OUTDIR --games N --seed S\n");
-  return 2;
-}
+const balvek::platform::CommandLine kCommandLine(
+    "balvek-recgen",
+    "usage: balvek-recgen OUTDIR --games N [--seed S]\n"
+    "  writes N generated game records (at most 10000000) under OUTDIR/log/<month>/;\n"
+    "  the same seed (default 0) gives the same records\n"
+    "  --help, --version\n");
 
 bool ParseNumber(const char* text, unsigned long long& value) {
   char* end = nullptr;
@@ -28,17 +31,18 @@ int main(int argc, char** argv) {
   bool have_games = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (const auto status = kCommandLine.Standard(arg)) return *status;
     if ((arg == "--games" || arg == "--seed") && i + 1 < argc) {
       unsigned long long& target = arg == "--games" ? games : seed;
-      if (!ParseNumber(argv[++i], target)) return Usage();
+      if (!ParseNumber(argv[++i], target)) return kCommandLine.Wrong(arg + " takes a number");
       have_games = have_games || arg == "--games";
     } else if (outdir.empty() && arg.rfind("--", 0) != 0) {
       outdir = arg;
     } else {
-      return Usage();
+      return kCommandLine.Wrong("unknown option or missing value: " + arg);
     }
   }
-  if (outdir.empty() || !have_games || games > 10000000) return Usage();
+  if (outdir.empty() || !have_games || games > 10000000) return kCommandLine.Wrong();
   try {
     const auto paths = balvek::recgen::WriteCorpus(outdir, static_cast<int>(games), seed);
     std::printf("%zu records written under %s/log\n", paths.size(), outdir.c_str());

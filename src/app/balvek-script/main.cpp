@@ -1,23 +1,25 @@
 // balvek-script [OPTIONS] FILE.js [ARGS...]: runs a page script headless.
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "app/ScriptRunner.h"
+#include "platform/CommandLine.h"
 #include "platform/Dialogs.h"
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: balvek-script [OPTIONS] FILE.js [ARGS...]\n"
-               "  --quiet                 no status texts\n"
-               "  --record-folder PATH    make PATH the record folder ([LOG] PATH of config.ini)\n"
-               "  --address URL           the address the page is shown at (game notices check it)\n"
-               "  --answer yes|no         the answer to every yes/no question (default: the focused button)\n"
-               "  --save-as PATH          the file every save dialog chooses (default: the dialog is cancelled)\n"
-               "The data folder is $XDG_DATA_HOME/D-ORB/balvek/app (config.ini, 00.dat).\n";
-  return 2;
-}
+const balvek::platform::CommandLine kCommandLine(
+    "balvek-script",
+    "usage: balvek-script [OPTIONS] FILE.js [ARGS...]\n"
+    "  --quiet                 no status texts\n"
+    "  --record-folder PATH    make PATH the record folder ([LOG] PATH of config.ini)\n"
+    "  --address URL           the address the page is shown at (game notices check it)\n"
+    "  --answer yes|no         the answer to every yes/no question (default: the focused button)\n"
+    "  --save-as PATH          the file every save dialog chooses (default: the dialog is cancelled)\n"
+    "  --help, --version       this text; the program's version\n"
+    "The data folder is $XDG_DATA_HOME/D-ORB/balvek/app (config.ini, 00.dat).\n");
 
 }  // namespace
 
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   for (; i < argc && std::string_view(argv[i]).starts_with("--"); ++i) {
     const std::string_view option = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (const auto status = kCommandLine.Standard(option)) return *status;
     if (option == "--quiet") {
       options.quiet = true;
     } else if (option == "--record-folder" && hasValue) {
@@ -36,18 +39,17 @@ int main(int argc, char** argv) {
       options.address = argv[++i];
     } else if (option == "--answer" && hasValue) {
       const std::string_view answer = argv[++i];
-      if (answer != "yes" && answer != "no") return Usage();
+      if (answer != "yes" && answer != "no") return kCommandLine.Wrong("--answer takes yes or no");
       dialogs.question_answer = answer == "yes" ? balvek::platform::IDYES : balvek::platform::IDNO;
     } else if (option == "--save-as" && hasValue) {
       // The runner works in the data folder: a relative path means the caller's folder.
       std::error_code error;
       dialogs.save_as = std::filesystem::absolute(argv[++i], error).string();
     } else {
-      std::cerr << "unknown option " << option << '\n';
-      return Usage();
+      return kCommandLine.Wrong("unknown option or missing value: " + std::string(option));
     }
   }
-  if (i >= argc) return Usage();
+  if (i >= argc) return kCommandLine.Wrong("no script file");
   balvek::platform::SetConsoleDialogOptions(dialogs);
   options.file = argv[i++];
   for (; i < argc; ++i) options.args.emplace_back(argv[i]);

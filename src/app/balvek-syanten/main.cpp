@@ -5,7 +5,7 @@
 // '#' are skipped. --repeat N evaluates all hands N times more and prints the
 // hand count, the evaluations, the sum of the results and the nanoseconds per
 // evaluation; --quiet leaves out the per-hand lines. Exit status 2 when some
-// line was not a hand, 1 on a usage or file error.
+// line was not a hand or the arguments are wrong, 1 on a file error.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +17,19 @@
 
 #include "hand/HandText.h"
 #include "hand/Syanten.h"
+#include "platform/CommandLine.h"
 
 namespace {
 
 using balvek::hand::CountVector;
 
-int Usage() {
-  std::fprintf(stderr, "usage: balvek-syanten [--repeat N] [--quiet] [FILE]\n");
-  return 1;
-}
+const balvek::platform::CommandLine kCommandLine(
+    "balvek-syanten",
+    "usage: balvek-syanten [--repeat N] [--quiet] [FILE]\n"
+    "  FILE          hands, one a line (34 counts or 123m456p789s11z); standard input without it or for -\n"
+    "  --repeat N    evaluate all hands N times more and print the time per evaluation\n"
+    "  --quiet       leave out the per-hand lines\n"
+    "  --help, --version\n");
 
 void PrintHand(const CountVector& counts) {
   const int syanten = balvek::hand::CalcSyanten(counts);
@@ -49,18 +53,19 @@ int main(int argc, char** argv) {
   bool quiet = false;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
+    if (const auto status = kCommandLine.Standard(argv[i])) return *status;
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
       char* end = nullptr;
       repeat = std::strtoll(argv[++i], &end, 10);
-      if (*end != '\0' || repeat < 1) return Usage();
+      if (*end != '\0' || repeat < 1) return kCommandLine.Wrong("--repeat takes a number from 1");
     } else if (std::strcmp(argv[i], "--quiet") == 0) {
       quiet = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      return Usage();
+      return kCommandLine.Wrong(std::string("unknown option or missing value: ") + argv[i]);
     } else if (!path) {
       path = argv[i];
     } else {
-      return Usage();
+      return kCommandLine.Wrong("more than one file");
     }
   }
 
