@@ -14,6 +14,7 @@
 
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
+#include "platform/Folders.h"
 
 namespace balvek::analysis {
 namespace {
@@ -241,7 +242,7 @@ LogAnaCache::WriteOutcome LogAnaCache::WriteFile() {
     // Closing writes the rest of the stream: a full disk often shows only here.
     if (gzclose(file) != Z_OK && !failure) failure = "SaveCache failed\r\n";
   }
-  if (!failure && (sync_fd < 0 || fsync(sync_fd) != 0 || rename(fresh.c_str(), path_.c_str()) != 0))
+  if (!failure && (sync_fd < 0 || fsync(sync_fd) != 0 || !platform::CommitNewFile(fresh, path_)))
     failure = "SaveCache failed\r\n";
   if (sync_fd >= 0) close(sync_fd);
   if (failure) unlink(fresh.c_str());

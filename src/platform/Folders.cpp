@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -107,6 +108,20 @@ bool IsReadOnly(const std::string& path) {
 
 bool IsWritableFolder(const std::string& path) {
   return IsFolder(path) && !IsReadOnly(path);
+}
+
+bool CommitNewFile(const std::string& fresh, const std::string& path) {
+  if (rename(fresh.c_str(), path.c_str()) != 0) return false;
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  // Best effort: some file systems refuse to sync a folder, and the file
+  // itself is complete on disk either way.
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+  return true;
 }
 
 bool CreateFolder(const std::string& path) {

@@ -32,6 +32,11 @@ bool IsWritableFolder(const std::string& path);
 // One level; false when it could not be made (it may exist already).
 bool CreateFolder(const std::string& path);
 
+// Renames `fresh` (already written and synced by the caller) over `path`,
+// then syncs their folder so that the rename, too, survives a power loss.
+// False when the rename fails; `fresh` is then left where it was.
+bool CommitNewFile(const std::string& fresh, const std::string& path);
+
 // 100 ns units since 1601-01-01 UTC, the file time the record lists sort by.
 using FileTime = std::uint64_t;
 FileTime FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds);

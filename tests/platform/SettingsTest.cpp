@@ -72,6 +72,21 @@ TEST(SettingsRead, LongValuesAreCutWithoutSplittingACharacter) {
   EXPECT_EQ(settings.Get("S", "A", "", 1023).size(), 300u);
 }
 
+TEST(CutUtf8, StepsBackOnlyOverOneSequence) {
+  const struct {
+    std::string text;
+    std::size_t max;
+    std::string cut;
+  } cases[] = {
+      {"ab\xE7\x89\x8C", 4, "ab"},              // a three-byte character cut in its middle
+      {"ab\xF0\x9F\x80\x84", 5, "ab"},         // four bytes, cut after three
+      {"ab\xE7\x89\x8C" "cd", 5, "ab\xE7\x89\x8C"},
+      // Not UTF-8 (a run of continuation bytes): the cut loses at most three bytes.
+      {std::string(10, '\x80'), 8, std::string(5, '\x80')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CutUtf8(c.text, c.max), c.cut) << c.max;
+}
+
 TEST(SettingsWrite, ChangesOnlyItsOwnLine) {
   TempDir dir;
   const SettingsFile settings(dir / "config.ini");
