@@ -15,6 +15,7 @@
 #include "app/MainWindow.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
+#include "platform/Signals.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
 #include "script/ArgumentBlock.h"
@@ -36,6 +37,8 @@ class Runner {
   Runner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   int Run(const ScriptRunOptions& options, const std::string& source, const std::string& path);
+  // The SIGINT or SIGTERM that ended the run, or 0.
+  int signal() const { return signal_; }
 
  private:
   void InstallGlobals(const std::vector<std::string>& args);
@@ -62,10 +65,18 @@ class Runner {
   std::map<int, Timer> timers_;
   int nextTimer_ = 1;
   std::optional<int> exitCode_;
+  int signal_ = 0;
 };
 
 int Runner::Run(const ScriptRunOptions& options, const std::string& source, const std::string& path) {
   const std::string address = options.address.empty() ? "file://" + path : options.address;
+  // A signal ends the run as exit() does: the worker is stopped and joined
+  // when the windows go, and what the page stored so far is saved after.
+  const platform::InterruptWatch interrupts([this](int signal) {
+    if (exitCode_) return;
+    signal_ = signal;
+    Exit(128 + signal);
+  });
   ConsoleMainWindowView view(err_, options.quiet, address);
   MainWindow mainWindow(view);
   mainWindow_ = &mainWindow;
@@ -207,8 +218,14 @@ int RunScriptFile(const ScriptRunOptions& options, std::ostream& out, std::ostre
     err << "cannot store the record folder in config.ini\n";
     return 1;
   }
-  const int code = Runner(out, err).Run(options, source.str(), path);
+  Runner runner(out, err);
+  const int code = runner.Run(options, source.str(), path);
   if (analysis::LogAnaCache* cache = analysis::LogAnaCache::InstanceIfMade()) cache->Save();
+  if (runner.signal()) {
+    out.flush();
+    err.flush();
+    platform::EndBySignal(runner.signal());
+  }
   return code;
 }
 

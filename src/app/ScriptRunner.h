@@ -21,7 +21,8 @@ struct ScriptRunOptions {
 // status texts, message boxes and uncaught exceptions ("FILE:LINE: message")
 // go to `err`. The analysis cache is saved at the end if it changed.
 // Returns the exit code: exit's argument, 0, or 1 after an uncaught
-// exception or an unreadable file.
+// exception or an unreadable file. SIGINT or SIGTERM stops the run like
+// exit(); the cache is saved, then the process ends by that signal.
 int RunScriptFile(const ScriptRunOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace balvek::app

@@ -1,4 +1,5 @@
 // balvek-script [OPTIONS] FILE.js [ARGS...]: runs a page script headless.
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -24,6 +25,9 @@ const balvek::platform::CommandLine kCommandLine(
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (`| head`) fails the page's print, not the
+  // run: the run still ends and saves what the page stored.
+  std::signal(SIGPIPE, SIG_IGN);
   balvek::app::ScriptRunOptions options;
   balvek::platform::ConsoleDialogOptions dialogs;
   int i = 1;

@@ -10,6 +10,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -428,6 +429,72 @@ class E2E(unittest.TestCase):
         code, again, err = self.run_script(stats, options=("--quiet",))
         self.assertIn("records: 25 (25 from the cache, 0 replayed)", again)
         self.assertEqual(again.splitlines()[:-1], out.splitlines()[:-1], "the same table from the cache")
+
+    # ---- how a run ends ----------------------------------------------------
+
+    def stats_command(self, *options):
+        return [os.path.join(BIN, "balvek-script"), "--record-folder", self.records, *options,
+                os.path.join(ROOT, "scripts", "stats.js")]
+
+    def stats_again(self):
+        """A second, quiet stats run: its table and (from the cache, replayed)."""
+        done = subprocess.run(self.stats_command("--quiet"), env=self.env, capture_output=True, timeout=300)
+        out = done.stdout.decode("utf-8")
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        counts = re.search(r"records: (\d+) \((\d+) from the cache, (\d+) replayed\)", out)
+        self.assertIsNotNone(counts, out)
+        return out.splitlines()[:-1], [int(n) for n in counts.groups()]
+
+    def test_output_closed_by_its_reader_keeps_the_run(self):
+        self.generate(20, seed=29)
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # as `| head` leaves it once head has gone
+        try:
+            done = subprocess.run(self.stats_command("--quiet"), env=self.env, stdout=write_end,
+                                  stderr=subprocess.PIPE, timeout=300)
+        finally:
+            os.close(write_end)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        table, counts = self.stats_again()
+        self.assertEqual(counts, [20, 20, 0], "the first run's results were saved")
+
+    def test_signal_stops_the_run_and_keeps_what_the_page_stored(self):
+        self.generate(300, seed=31)
+        data = self.env["XDG_DATA_HOME"]
+        self.env["XDG_DATA_HOME"] = os.path.join(self.tmp, "reference")
+        reference, counts = self.stats_again()
+        self.assertEqual(counts, [300, 0, 300])
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            shutil.rmtree(data, ignore_errors=True)
+            self.env["XDG_DATA_HOME"] = data
+            run = subprocess.Popen(self.stats_command(), env=self.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+            try:
+                seen = []
+                for line in run.stderr:
+                    seen.append(line.decode("utf-8", "replace").rstrip("\n"))
+                    progress = re.match(r"Analyzing (\d+)/300$", seen[-1])
+                    if progress and int(progress.group(1)) >= 10:
+                        run.send_signal(sig)
+                        break
+                out, err = run.communicate(timeout=120)
+            finally:
+                if run.poll() is None:
+                    run.kill()
+                    run.wait()
+            err = "\n".join(seen) + err.decode("utf-8", "replace")
+            self.assertEqual(run.returncode, -sig, "ended by the signal: " + err[-500:])
+            self.assertNotIn("done", err.splitlines(), "the run was stopped")
+            self.assertEqual(out, b"", "no OnAnalyzeEnd")
+            # The next run replays only what the first did not store, and
+            # the table is the one of an uninterrupted run.
+            table, (total, cached, replayed) = self.stats_again()
+            self.assertEqual(total, 300)
+            self.assertGreaterEqual(cached, 10, sig)
+            self.assertLess(cached, 300, sig)
+            self.assertEqual(table, reference, sig)
+            _, counts = self.stats_again()
+            self.assertEqual(counts, [300, 300, 0])
 
 
 if __name__ == "__main__":
