@@ -101,6 +101,10 @@ std::vector<std::u16string> SelectCacheKeys(const LogAnaCache& cache, const Cach
   return keys;
 }
 
+std::string RecordDownloadAddress(std::string_view recordName) {
+  return platform::RecordAddress(EscapeForQuery(RecordId(recordName)));
+}
+
 int DownloadRecords(std::vector<std::string>& downloadList, RunContext& run,
                     std::chrono::milliseconds timeout) {
   int failures = 0;
@@ -115,8 +119,7 @@ int DownloadRecords(std::vector<std::string>& downloadList, RunContext& run,
     run.Status(status);
 
     std::string body;
-    const int result = net::DownloadClient(timeout).Download(
-        platform::RecordAddress(EscapeForQuery(RecordId(base))), body);
+    const int result = net::DownloadClient(timeout).Download(RecordDownloadAddress(base), body);
     if (result != 0) {
       failed += path + "\r\n";
       ++failures;

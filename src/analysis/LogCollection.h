@@ -91,6 +91,11 @@ struct CacheFilter {
 // The cache pass's keys in ascending order, copied under the store's lock.
 std::vector<std::u16string> SelectCacheKeys(const LogAnaCache& cache, const CacheFilter& filter);
 
+// Where the record of a placeholder named `recordName` is fetched from: the
+// service's record address with the record's identifier, escaped so that no
+// file name can change the request's text.
+std::string RecordDownloadAddress(std::string_view recordName);
+
 // Fetches every placeholder of `downloadList` (taken from its front) until
 // five downloads failed. 0, or 1 after a failure message.
 int DownloadRecords(std::vector<std::string>& downloadList, RunContext& run,

@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -72,12 +73,19 @@ void SetTimeouts(int socket, std::chrono::milliseconds timeout) {
   setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
-ssize_t Receive(int socket, void* buffer, std::size_t size) {
-  ssize_t n;
-  do n = recv(socket, buffer, size, 0);
-  while (n < 0 && errno == EINTR);
-  return n;
-}
+class SocketSource final : public ByteSource {
+ public:
+  explicit SocketSource(int socket) : socket_(socket) {}
+  long Receive(void* buffer, std::size_t size) override {
+    ssize_t n;
+    do n = recv(socket_, buffer, size, 0);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
+
+ private:
+  int socket_;
+};
 
 }  // namespace
 
@@ -126,10 +134,20 @@ int DownloadClient::SendRequest(std::string_view url, int& status, std::uint32_t
   const std::string request = BuildRequest(path, host);
   (void)send(socket_, request.data(), request.size(), MSG_NOSIGNAL);
 
+  SocketSource source(socket_);
+  ResponseHeader response;
+  if (int r = ReadResponseHeader(source, response); r != 0) return r;
+  status = response.status;
+  content_length = response.content_length;
+  location = std::move(response.location);
+  return 0;
+}
+
+int ReadResponseHeader(ByteSource& source, ResponseHeader& response) {
   std::string header;
   for (;;) {
     char byte;
-    ssize_t n = Receive(socket_, &byte, 1);
+    const long n = source.Receive(&byte, 1);
     if (n < 0) return SocketError();
     if (n == 0) return kInvalidHeader;
     header.push_back(byte);
@@ -141,11 +159,12 @@ int DownloadClient::SendRequest(std::string_view url, int& status, std::uint32_t
     std::uint64_t n = LeadingNumber(text);
     return n > max ? max : n;
   };
-  status = static_cast<int>(leading(GetHeaderValue(header, "HTTP/1.1 ", "\r\n"), INT32_MAX));
-  if (status == 0) status = static_cast<int>(leading(GetHeaderValue(header, "HTTP/1.0 ", "\r\n"), INT32_MAX));
-  content_length = static_cast<std::uint32_t>(
+  response.status = static_cast<int>(leading(GetHeaderValue(header, "HTTP/1.1 ", "\r\n"), INT32_MAX));
+  if (response.status == 0)
+    response.status = static_cast<int>(leading(GetHeaderValue(header, "HTTP/1.0 ", "\r\n"), INT32_MAX));
+  response.content_length = static_cast<std::uint32_t>(
       leading(GetHeaderValue(header, "Content-Length: ", "\r\n"), UINT32_MAX));
-  location = GetHeaderValue(header, "Location: ", "\r\n");
+  response.location = GetHeaderValue(header, "Location: ", "\r\n");
   return 0;
 }
 
@@ -165,22 +184,27 @@ int DownloadClient::OpenUrl(std::string_view url) {
 
 int DownloadClient::Download(std::string_view url, std::string& body) {
   if (int r = OpenUrl(url); r != 0) return r;
-  if (content_length_ > kMaxBodyBytes) return kBodyTooLarge;
+  SocketSource source(socket_);
+  return ReadResponseBody(source, content_length_, body);
+}
+
+int ReadResponseBody(ByteSource& source, std::uint32_t content_length, std::string& body) {
+  if (content_length > kMaxBodyBytes) return kBodyTooLarge;
   const std::size_t start = body.size();
   char block[kBodyBlock];
   for (;;) {
     const std::size_t received = body.size() - start;
     std::size_t want = sizeof block;
-    if (content_length_ != 0) {
-      if (received >= content_length_) break;
+    if (content_length != 0) {
+      if (received >= content_length) break;
       // Bytes past the announced length are not the body: never read them.
-      want = std::min<std::size_t>(want, content_length_ - received);
+      want = std::min<std::size_t>(want, content_length - received);
     }
-    ssize_t n = Receive(socket_, block, want);
+    const long n = source.Receive(block, want);
     if (n < 0) return SocketError();
     if (n == 0) {
       // A body shorter than announced is a broken download, not a record.
-      if (content_length_ != 0) return kBodyCut;
+      if (content_length != 0) return kBodyCut;
       break;
     }
     if (received + static_cast<std::size_t>(n) > kMaxBodyBytes) return kBodyTooLarge;

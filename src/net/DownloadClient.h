@@ -25,6 +25,29 @@ inline constexpr std::size_t kMaxHeaderBytes = 4095;
 inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
 inline constexpr std::chrono::milliseconds kDefaultTimeout{10000};
 
+// Where a response's bytes come from: the connection, or memory in tests.
+class ByteSource {
+ public:
+  // Like recv: bytes read (at most `size`), 0 at the end, -1 with errno set.
+  virtual long Receive(void* buffer, std::size_t size) = 0;
+
+ protected:
+  ~ByteSource() = default;
+};
+
+struct ResponseHeader {
+  int status = 0;                   // 0 when no status line was found
+  std::uint32_t content_length = 0; // 0 when absent
+  std::string location;
+};
+
+// Reads a response header one byte at a time up to its blank line, so that
+// every body byte stays in `source`. 0, kInvalidHeader, or an errno.
+int ReadResponseHeader(ByteSource& source, ResponseHeader& header);
+// Appends the body to `body`: `content_length` bytes, or everything up to
+// the end when it is 0. 0, kBodyCut, kBodyTooLarge, or an errno.
+int ReadResponseBody(ByteSource& source, std::uint32_t content_length, std::string& body);
+
 class DownloadClient {
  public:
   // `timeout` bounds every wait to send, connect or receive.
