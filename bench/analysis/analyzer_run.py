@@ -1,20 +1,30 @@
 #!/usr/bin/env python3
-"""Times the analyzer end to end on a generated record folder.
+"""Times the analyzer end to end on generated record folders.
 
-usage: analyzer_run.py BIN_DIR RECORD_FOLDER [RECORD_FOLDER...]
+usage: analyzer_run.py [--rounds N] [--baseline BIN_DIR] BIN_DIR RECORD_FOLDER [RECORD_FOLDER...]
 
-For each folder, in one sitting so that the figures compare:
+For each folder, in one sitting so that the figures compare (the machine is
+shared: every figure is a ratio against zcat of the same files, measured in
+the same round, and the median over the rounds is reported):
   zcat      every record decompressed by gzip alone (the floor of reading)
   floor     balvek-script selecting every record with no replay callbacks:
-            walk, hand-over and decompression, no per-event script
+            walk, hand-over, decompression and replay, no per-event script
+  count     the counting page: every callback registered, each counting its
+            calls, and the acting hand's tehai.syanten() read on every draw
+            and discard (the page work is the boundary itself)
   stats     scripts/stats.js, first run (every record replayed, cache written)
   cached    scripts/stats.js again (every record reported from the cache)
+With --baseline, the floor and count runs of a second build (the one before
+a change) run in the same rounds, so before and after compare directly; both
+builds must print the same counts and syanten sum.
 The profile lines of the stats run give the share of time spent in page
 callbacks; peak resident memory comes from /usr/bin/time.
 """
+import argparse
 import os
 import re
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -26,6 +36,35 @@ FLOOR_SCRIPT = """
 var a = window.external.mjCommand("CREATEINSTANCE::LOGANA1.0");
 a.analyze({ Array: Array, OnEnumLog: function () { return true; },
             OnAnalyzeEnd: function () { print("records " + a.nTotal); } });
+"""
+
+COUNT_SCRIPT = """
+var a = window.external.mjCommand("CREATEINSTANCE::LOGANA1.0");
+var seats = null, sum = 0;
+var n = { begin: 0, cache: 0, enumLog: 0, log: 0, scene: 0, tsumo: 0, dahai: 0, naki: 0, dora: 0,
+          reach: 0, agari: 0, ryuukyoku: 0, sceneEnd: 0, logEnd: 0 };
+a.analyze({
+  Array: Array,
+  OnAnalyzeBegin: function () { n.begin++; },
+  OnEnumCache: function () { n.cache++; },
+  OnEnumLog: function () { n.enumLog++; return true; },
+  OnLogBegin: function (info, players) { n.log++; seats = players; },
+  OnSceneBegin: function (s0, s1, s2, s3, s4, dora) { n.scene++; },
+  OnTsumo: function (who, hai) { n.tsumo++; sum += seats[who].tehai.syanten(); },
+  OnDahai: function (who, hai) { n.dahai++; sum += seats[who].tehai.syanten(); },
+  OnNaki: function (who, m, type, from, t0, t1, t2, t3) { n.naki++; },
+  OnDora: function (hai) { n.dora++; },
+  OnReach: function (who) { n.reach++; },
+  OnAgari: function (who, t0, t1, t2, yaku, extra, ura, sc, pao, from) { n.agari++; },
+  OnRyuukyoku: function (type, sc, tenpai) { n.ryuukyoku++; },
+  OnSceneEnd: function () { n.sceneEnd++; },
+  OnLogEnd: function (owari) { n.logEnd++; },
+  OnAnalyzeEnd: function () {
+    var parts = [];
+    for (var k in n) parts.push(k + "=" + n[k]);
+    print("counts " + parts.join(" ") + " syanten-sum=" + sum);
+  }
+});
 """
 
 
@@ -61,59 +100,124 @@ def timed(command, env):
     return elapsed, rss, done.stdout.decode()
 
 
+def zcat(folder):
+    start = time.monotonic()
+    subprocess.run("find '%s' -name '*.mjlog' -print0 | xargs -0 zcat > /dev/null" % folder, shell=True, check=True)
+    return time.monotonic() - start
+
+
 def count_records(folder):
     return sum(1 for _, _, files in os.walk(folder) for f in files if f.endswith(".mjlog"))
 
 
+def last_line(text):
+    lines = text.strip().splitlines()
+    return lines[-1] if lines else ""
+
+
+def print_profile(lines):
+    if "----- profile -----\r\n" not in lines:
+        print("  (no profile: the log port 127.0.0.1:514 is taken)")
+        return
+    profile = lines[lines.index("----- profile -----\r\n") + 1:]
+    callback_ms = 0
+    for line in profile:
+        m = re.match(r"^(\S+)\s+(-?\d+)\s+(\d+)\r\n$", line)
+        total = re.match(r"^total=(\d+) run=(\d+)", line)
+        if m:
+            callback_ms += int(m.group(2))
+            print("    %-14s %7s ms %9s calls" % m.groups())
+        elif total:
+            total_ms, run_ms = int(total.group(1)), int(total.group(2))
+            print("    total=%d ms run=%d ms; callbacks %d ms = %.0f%% of total, %.0f%% of replay" %
+                  (total_ms, run_ms, callback_ms, 100.0 * callback_ms / max(total_ms, 1),
+                   100.0 * callback_ms / max(run_ms, 1)))
+            break
+
+
+def measure(folder, builds, rounds):
+    """zcat and the floor and count runs of every build, `rounds` times interleaved."""
+    records = count_records(folder)
+    times = {"zcat": []}
+    outputs = {}
+    rss = {}
+    with tempfile.TemporaryDirectory() as data:
+        env = dict(os.environ, XDG_DATA_HOME=data)
+        pages = {}
+        for name, source in (("floor", FLOOR_SCRIPT), ("count", COUNT_SCRIPT)):
+            pages[name] = os.path.join(data, name + ".js")
+            with open(pages[name], "w") as f:
+                f.write(source)
+        for _ in range(rounds):
+            times["zcat"].append(zcat(folder))
+            for label, bin_dir in builds:
+                base = [os.path.join(bin_dir, "balvek-script"), "--quiet", "--record-folder", folder]
+                for page in ("floor", "count"):
+                    key = "%s %s" % (page, label)
+                    elapsed, peak, out = timed(base + [pages[page]], env)
+                    times.setdefault(key, []).append(elapsed)
+                    rss[key] = max(rss.get(key, 0), peak)
+                    outputs.setdefault(key, set()).add(last_line(out))
+    print("records=%d (%d rounds; median time, rate, and median of the per-round ratios to zcat)" %
+          (records, rounds))
+    z = times["zcat"]
+    print("  %-14s %7.2f s %8.0f rec/s" % ("zcat", statistics.median(z), records / statistics.median(z)))
+    for key, values in times.items():
+        if key == "zcat":
+            continue
+        ratio = statistics.median(z[i] / values[i] for i in range(len(values)))
+        t = statistics.median(values)
+        print("  %-14s %7.2f s %8.0f rec/s  %.3f of zcat's rate  peak RSS %6.1f MB" %
+              (key, t, records / t, ratio, rss[key] / 1024))
+    for label, _ in builds:
+        if label != builds[0][0]:
+            for page in ("floor", "count"):
+                new, old = times["%s %s" % (page, builds[0][0])], times["%s %s" % (page, label)]
+                speedup = statistics.median(old[i] / new[i] for i in range(len(new)))
+                print("  %s: %s is %.2fx as fast as %s" % (page, builds[0][0], speedup, label))
+    results = set()
+    for key, lines in sorted(outputs.items()):
+        if key.startswith("count"):
+            results |= lines
+            print("  %s: %s" % (key, " | ".join(sorted(lines))))
+    if len(results) > 1:
+        sys.exit("the builds' counting pages disagree")
+    return records
+
+
+def stats_runs(folder, bin_dir, records):
+    with tempfile.TemporaryDirectory() as data:
+        env = dict(os.environ, XDG_DATA_HOME=data)
+        base = [os.path.join(bin_dir, "balvek-script"), "--quiet", "--record-folder", folder]
+        stats_js = os.path.join(ROOT, "scripts", "stats.js")
+        sock = listen()
+        drain(sock)
+        stats, stats_rss, out = timed(base + [stats_js], env)
+        lines = drain(sock)
+        cached, cached_rss, again = timed(base + [stats_js], env)
+        if sock:
+            sock.close()
+    print("  %-14s %7.2f s %8.0f rec/s  peak RSS %6.1f MB" % ("stats", stats, records / stats, stats_rss / 1024))
+    print("  %-14s %7.2f s %8.0f rec/s  peak RSS %6.1f MB" % ("cached", cached, records / cached, cached_rss / 1024))
+    print("  " + last_line(out))
+    print("  " + last_line(again))
+    print_profile(lines)
+
+
 def main():
-    bin_dir = os.path.abspath(sys.argv[1])
-    script = os.path.join(bin_dir, "balvek-script")
-    for folder in sys.argv[2:]:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--baseline", help="the build before a change, timed in the same rounds")
+    parser.add_argument("bin_dir")
+    parser.add_argument("folders", nargs="+")
+    args = parser.parse_args()
+    builds = [("build", os.path.abspath(args.bin_dir))]
+    if args.baseline:
+        builds.append(("baseline", os.path.abspath(args.baseline)))
+    for folder in args.folders:
         folder = os.path.abspath(folder)
-        records = count_records(folder)
-        with tempfile.TemporaryDirectory() as data:
-            env = dict(os.environ, XDG_DATA_HOME=data)
-            floor_js = os.path.join(data, "floor.js")
-            with open(floor_js, "w") as f:
-                f.write(FLOOR_SCRIPT)
-            start = time.monotonic()
-            subprocess.run("find '%s' -name '*.mjlog' -print0 | xargs -0 zcat > /dev/null" % folder, shell=True,
-                           check=True)
-            zcat = time.monotonic() - start
-            base = [script, "--quiet", "--record-folder", folder]
-            floor, floor_rss, _ = timed(base + [floor_js], env)
-            sock = listen()
-            drain(sock)
-            stats, stats_rss, out = timed(base + [os.path.join(ROOT, "scripts", "stats.js")], env)
-            lines = drain(sock)
-            cached, cached_rss, again = timed(base + [os.path.join(ROOT, "scripts", "stats.js")], env)
-            if sock:
-                sock.close()
-        print("records=%d" % records)
-        print("  zcat    %7.2f s %8.0f rec/s" % (zcat, records / zcat))
-        print("  floor   %7.2f s %8.0f rec/s  peak RSS %6.1f MB" % (floor, records / floor, floor_rss / 1024))
-        print("  stats   %7.2f s %8.0f rec/s  peak RSS %6.1f MB  (%.2fx the floor's time, %.2fx zcat's)" %
-              (stats, records / stats, stats_rss / 1024, stats / floor, stats / zcat))
-        print("  cached  %7.2f s %8.0f rec/s  peak RSS %6.1f MB" % (cached, records / cached, cached_rss / 1024))
-        print("  " + out.strip().splitlines()[-1])
-        print("  " + again.strip().splitlines()[-1])
-        if "----- profile -----\r\n" in lines:
-            profile = lines[lines.index("----- profile -----\r\n") + 1:]
-            callback_ms = 0
-            for line in profile:
-                m = re.match(r"^(\S+)\s+(-?\d+)\s+(\d+)\r\n$", line)
-                total = re.match(r"^total=(\d+) run=(\d+)", line)
-                if m:
-                    callback_ms += int(m.group(2))
-                    print("    %-14s %7s ms %9s calls" % m.groups())
-                elif total:
-                    total_ms, run_ms = int(total.group(1)), int(total.group(2))
-                    print("    total=%d ms run=%d ms; callbacks %d ms = %.0f%% of total, %.0f%% of replay" %
-                          (total_ms, run_ms, callback_ms, 100.0 * callback_ms / max(total_ms, 1),
-                           100.0 * callback_ms / max(run_ms, 1)))
-                    break
-        else:
-            print("  (no profile: the log port 127.0.0.1:514 is taken)")
+        records = measure(folder, builds, args.rounds)
+        stats_runs(folder, builds[0][1], records)
 
 
 if __name__ == "__main__":

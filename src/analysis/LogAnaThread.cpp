@@ -129,14 +129,16 @@ bool LogAnaThread::PostToMainWindow(std::uint32_t message) {
   return false;
 }
 
-void LogAnaThread::HandOver() {
+bool LogAnaThread::PostStep() {
   stepDone_.Reset();
   stepPending_ = true;
-  if (!PostToMainWindow(platform::WM__MAINTHREAD_CALL)) {
-    stepPending_ = false;
-    return;
-  }
-  stepDone_.Wait();
+  if (PostToMainWindow(platform::WM__MAINTHREAD_CALL)) return true;
+  stepPending_ = false;
+  return false;
+}
+
+void LogAnaThread::HandOver() {
+  if (PostStep()) WaitStep();
 }
 
 void LogAnaThread::Routine() {
@@ -224,10 +226,23 @@ int LogAnaThread::AnalysisPass(std::vector<LogListEntry>& logList) {
   progress_.total = static_cast<std::int32_t>(logList.size());
   progress_.done = 0;
   const std::uint32_t t0 = platform::GetTickCount();
-  for (const LogListEntry& entry : logList) {
+  // One record ahead: while the main thread replays record i, this thread
+  // reads and decompresses record i + 1 into the second buffer; the two
+  // buffers change places at the next step, so memory stays that of two
+  // records. A record that cannot be read ends the run only when the run
+  // reaches it, exactly as if it had been read in its turn.
+  record::RecordInfo nextInfo;
+  std::string nextText;
+  std::optional<std::string> nextFailure;
+  for (std::size_t i = 0; i < logList.size(); ++i) {
     if (!GoesOn() || hr != 0) break;
-    if (ReadListedRecord(context_, entry, stepInfo, recordText) != 0) return 1;
-    HandOver();
+    if (i == 0) nextFailure = ReadListedRecord(logList[0], nextInfo, nextText);
+    if (nextFailure) return FailRun(context_, *nextFailure);
+    stepInfo = nextInfo;
+    recordText.swap(nextText);
+    const bool posted = PostStep();
+    if (i + 1 < logList.size()) nextFailure = ReadListedRecord(logList[i + 1], nextInfo, nextText);
+    if (posted) WaitStep();
     progress_.done += 1;
   }
   progress_.done = progress_.total.load();

@@ -132,6 +132,11 @@ class LogAnaThread : public script::MainThreadTask {
   int AnalysisPass(std::vector<LogListEntry>& logList);
   // Posts the step and waits until Tick (or KillThread) sets stepDone.
   void HandOver();
+  // The two halves of HandOver, so that the worker can read the next record
+  // while the main thread replays this one. PostStep is false when the main
+  // window is gone: there is then nothing to wait for.
+  bool PostStep();
+  void WaitStep() { stepDone_.Wait(); }
   bool PostToMainWindow(std::uint32_t message);
 
   script::Dispatch& self_;

@@ -147,13 +147,13 @@ void SortLogList(std::vector<LogListEntry>& logList, std::int32_t sortAs) {
                      [&](const LogListEntry& a, const LogListEntry& b) { return older(b, a); });
 }
 
-int ReadListedRecord(RunContext& run, const LogListEntry& entry, record::RecordInfo& info,
-                     std::string& recordText) {
+std::optional<std::string> ReadListedRecord(const LogListEntry& entry, record::RecordInfo& info,
+                                            std::string& recordText) {
   recordText.clear();
   if (ParseRecordName(info, platform::Utf8ToUtf16(RecordNameOfFile(entry.path))) != 0)
-    return FailRun(run, kInvalidLogFileName + entry.path);
-  if (ReadRecordFile(entry.path, recordText) != 0) return FailRun(run, kInvalidFile + entry.path);
-  return 0;
+    return kInvalidLogFileName + entry.path;
+  if (ReadRecordFile(entry.path, recordText) != 0) return kInvalidFile + entry.path;
+  return std::nullopt;
 }
 
 }  // namespace balvek::analysis

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,11 @@ int DownloadRecords(std::vector<std::string>& downloadList, RunContext& run,
 void SortLogList(std::vector<LogListEntry>& logList, std::int32_t sortAs);
 
 // The analysis pass's reading of one entry: refills `info` from its name and
-// decompresses it into `recordText` (zero byte after it). 0, or 1 after
-// "INVALID LOG FILENAME" or "INVALID FILE".
-int ReadListedRecord(RunContext& run, const LogListEntry& entry, record::RecordInfo& info,
-                     std::string& recordText);
+// decompresses it into `recordText` (zero byte after it). Nothing on
+// success, else the message that ends the run ("INVALID LOG FILENAME" or
+// "INVALID FILE" with the path), which the caller shows through FailRun when
+// the run reaches this record: the worker reads a record ahead of its turn.
+std::optional<std::string> ReadListedRecord(const LogListEntry& entry, record::RecordInfo& info,
+                                            std::string& recordText);
 
 }  // namespace balvek::analysis

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "analysis/LogAnaFixture.h"
 #include "fakes/DebugLogListener.h"
@@ -322,6 +325,114 @@ TEST_F(AnalyzerRunTest, SecondAnalyzeDuringARunIsRefused) {
   EXPECT_EQ(Replayed().size(), 2u);
   EXPECT_EQ(calls.back(), "OnAnalyzeEnd");
   EXPECT_EQ(mainWindow.attaches, 1);
+}
+
+// A record file turned into a pipe: whoever reads it waits until the test
+// hands it the bytes, so the test sees when the worker opens it.
+class PipedRecord {
+ public:
+  explicit PipedRecord(const std::string& path) : path_(path), bytes_(testing::ReadBytes(path)) {
+    std::filesystem::remove(path_);
+    if (mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path_;
+  }
+  // True when a reader has the pipe open within `waitMs`; it then gets the bytes.
+  bool Feed(int waitMs) {
+    for (int waited = 0; waited <= waitMs; ++waited) {
+      const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        const bool written = write(fd, bytes_.data(), bytes_.size()) == static_cast<ssize_t>(bytes_.size());
+        close(fd);
+        return written;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+ private:
+  std::string path_;
+  std::string bytes_;
+};
+
+// While the main thread replays a record the worker already reads the next
+// one, and only that one.
+TEST_F(AnalyzerRunTest, NextRecordIsReadWhileThisOneIsReplayed) {
+  const std::string first = Name("2011010100"), second = Name("2011010200"), third = Name("2011010300");
+  AddRecord("201101", first);
+  const std::string secondPath = AddRecord("201101", second);
+  const std::string thirdPath = AddRecord("201101", third);
+  AddRecord("201101/later", Name("2011010400"));  // walked last, after the others' folder
+  On(u"OnEnumLog", [](const DispParams&) { return Variant::Bool(true); });
+  On(u"OnLogBegin");
+  On(u"OnLogEnd");
+  On(u"OnAnalyzeEnd");
+  options->Set(u"sortAs", Variant::String(u"CTimeAscent"));
+  Ref<IDispatchLogAnaImpl> analyzer = MakeAnalyzer();
+  std::unique_ptr<PipedRecord> secondPipe, thirdPipe;
+  std::vector<std::string> seen;
+  hook = [&](const std::string& line) {
+    // The walk has listed the first folder: its files may change now.
+    if (line == "OnEnumLog <" + Name("2011010400") + ">") {
+      secondPipe = std::make_unique<PipedRecord>(secondPath);
+      thirdPipe = std::make_unique<PipedRecord>(thirdPath);
+    }
+    if (line == "OnLogBegin <" + first + "> obj") {
+      const bool read = secondPipe->Feed(5000);
+      seen.push_back(read ? "second read during the first" : "second not read");
+      if (!read) analyzer->StopThread();  // a run without read-ahead must not hang on the pipe
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      seen.push_back(thirdPipe->Feed(0) ? "third read too early" : "third waits");
+    }
+    if (line == "OnLogBegin <" + second + "> obj")
+      seen.push_back(thirdPipe->Feed(5000) ? "third read during the second" : "third not read");
+  };
+  ASSERT_EQ(Analyze(*analyzer), script::S_OK);
+  RunToEnd();
+  EXPECT_THAT(seen, ElementsAre("second read during the first", "third waits", "third read during the second"));
+  EXPECT_EQ(Replayed().size(), 4u);
+  EXPECT_EQ(calls.back(), "OnAnalyzeEnd");
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A record that cannot be read is found while the record before it is
+// replayed, but it ends the run only in its turn: after that record, and
+// not at all when the run was stopped before it.
+TEST_F(AnalyzerRunTest, UnreadableRecordAheadEndsTheRunInItsTurn) {
+  const std::string good = Name("2011010100"), damaged = Name("2011010200");
+  AddRecord("201101", good);
+  const std::string damagedPath = AddRecord("201101", damaged);
+  const std::string bytes = testing::ReadBytes(damagedPath);
+  testing::WriteBytes(damagedPath, bytes.substr(0, bytes.size() / 2));
+  On(u"OnEnumLog", [](const DispParams&) { return Variant::Bool(true); });
+  On(u"OnLogBegin");
+  On(u"OnLogEnd");
+  On(u"OnAnalyzeEnd");
+  options->Set(u"sortAs", Variant::String(u"CTimeAscent"));
+  for (const bool stopInFirst : {false, true}) {
+    calls.clear();
+    dialogs.boxes.clear();
+    Ref<IDispatchLogAnaImpl> analyzer = MakeAnalyzer();
+    std::size_t boxesDuringFirst = 1;
+    hook = [&](const std::string& line) {
+      if (line.rfind("OnLogEnd", 0) != 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker has read ahead by now
+      boxesDuringFirst = dialogs.boxes.size();
+      if (stopInFirst) analyzer->StopThread();
+    };
+    ASSERT_EQ(Analyze(*analyzer), script::S_OK);
+    RunToEnd();
+    hook = nullptr;
+    EXPECT_EQ(boxesDuringFirst, 0u) << stopInFirst;
+    EXPECT_THAT(Replayed(), ElementsAre("OnLogBegin <" + good + "> obj")) << stopInFirst;
+    if (stopInFirst) {
+      EXPECT_TRUE(dialogs.boxes.empty());
+      EXPECT_EQ(calls.back(), "OnAnalyzeEnd");
+    } else {
+      ASSERT_EQ(dialogs.boxes.size(), 1u);
+      EXPECT_EQ(dialogs.boxes[0].text, std::string(kInvalidFile) + damagedPath);
+      EXPECT_EQ(calls.back(), "OnLogEnd obj");
+    }
+  }
 }
 
 // The page lets go of the analyzer during a run: the worker ends at its next

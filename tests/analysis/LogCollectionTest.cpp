@@ -201,15 +201,14 @@ TEST(ReadListedRecord, NamesTheFailingPath) {
   const std::string bad_name = dir / "abc.mjlog";
   WriteBytes(bad_name, "x");
 
-  RecordingRun run;
   record::RecordInfo info;
   std::string text;
-  EXPECT_EQ(ReadListedRecord(run, {good, 0, 0}, info, text), 0);
+  EXPECT_EQ(ReadListedRecord({good, 0, 0}, info, text), std::nullopt);
   EXPECT_EQ(text, "<mjloggm/>");
   EXPECT_EQ(info.gameType, 9u);
-  EXPECT_EQ(ReadListedRecord(run, {empty, 0, 0}, info, text), 1);
-  EXPECT_EQ(ReadListedRecord(run, {bad_name, 0, 0}, info, text), 1);
-  EXPECT_EQ(run.errors, (std::vector<std::string>{"INVALID FILE\r\n" + empty, "INVALID LOG FILENAME\r\n" + bad_name}));
+  EXPECT_EQ(ReadListedRecord({empty, 0, 0}, info, text), "INVALID FILE\r\n" + empty);
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(ReadListedRecord({bad_name, 0, 0}, info, text), "INVALID LOG FILENAME\r\n" + bad_name);
 }
 
 class DownloadTest : public ::testing::Test {
