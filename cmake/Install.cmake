@@ -18,5 +18,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # Depends from the libraries the programs link, as Debian's own packages do.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The statistics page draws its charts with the system's Chart.js.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-chart.js")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

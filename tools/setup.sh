@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libglib2.0-dev libgtk-3-dev
   libwebkit2gtk-4.1-dev libjavascriptcoregtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libjs-chart.js
   python3
   libayatana-appindicator3-dev librsvg2-bin
   desktop-file-utils appstream dpkg-dev

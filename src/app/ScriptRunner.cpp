@@ -42,6 +42,9 @@ class Runner {
 
  private:
   void InstallGlobals(const std::vector<std::string>& args);
+  // load(path): runs another script file in this context; a relative path
+  // is taken from the folder of the script being run.
+  HRESULT Load(std::span<const Variant> args);
   // A page function that native code called threw: printed as a page
   // console would, while the page goes on (its caller sees the status).
   void Report(const webview::ScriptError& error);
@@ -61,6 +64,7 @@ class Runner {
   std::ostream& out_;
   std::ostream& err_;
   std::optional<webview::ScriptContext> page_;
+  std::filesystem::path folder_;  // of the script being run
   MainWindow* mainWindow_ = nullptr;
   std::map<int, Timer> timers_;
   int nextTimer_ = 1;
@@ -80,6 +84,7 @@ int Runner::Run(const ScriptRunOptions& options, const std::string& source, cons
   ConsoleMainWindowView view(err_, options.quiet, address);
   MainWindow mainWindow(view);
   mainWindow_ = &mainWindow;
+  folder_ = std::filesystem::path(path).parent_path();
   page_.emplace();
   HeadlessWebView webView(mainWindow.handle(), *page_);
   mainWindow.SetWebView(webView.handle());
@@ -135,6 +140,7 @@ void Runner::InstallGlobals(const std::vector<std::string>& args) {
     Exit(!values.empty() && values[0].Is(script::VT_I4) ? values[0].i4() : 0);
     return kExitRequested;
   });
+  page.DefineFunction(u"load", [this](std::span<const Variant> values, Variant*) { return Load(values); });
   page.DefineFunction(u"setTimeout",
                       [this](std::span<const Variant> values, Variant* result) { return SetTimeout(values, result); });
   page.DefineFunction(u"clearTimeout", [this](std::span<const Variant> values, Variant*) {
@@ -155,6 +161,24 @@ void Runner::InstallGlobals(const std::vector<std::string>& args) {
     }
   }
   page.SetGlobal(u"scriptArgs", array);
+}
+
+HRESULT Runner::Load(std::span<const Variant> values) {
+  if (values.empty() || !values[0].Is(script::VT_BSTR)) return script::E_INVALIDARG;
+  const std::filesystem::path file =
+      (folder_ / std::filesystem::path(platform::Utf16ToUtf8(page_->ToText(values[0])))).lexically_normal();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err_ << file.string() << ": cannot read the script\n";
+    return script::E_INVALIDARG;
+  }
+  std::ostringstream source;
+  source << in.rdbuf();
+  if (const std::optional<webview::ScriptError> error = page_->Evaluate(source.str(), file.string())) {
+    Report(*error);
+    return script::DISP_E_EXCEPTION;
+  }
+  return script::S_OK;
 }
 
 HRESULT Runner::SetTimeout(std::span<const Variant> values, Variant* result) {

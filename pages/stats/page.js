@@ -1,0 +1,156 @@
+// The statistics page's logic, apart from the document: it runs the analysis,
+// keeps the results, applies the player and game-kind filters, saves the
+// reports, and tells a view what to show. The view (view.js in the page, a
+// recorder in the tests) has:
+//   progress(nProgress, nTotal)   the analyzer's counters
+//   status(text, isError)         one line of what is going on
+//   running(isRunning)            the stop button's state
+//   show(figures, choices, filter) the table and charts to draw
+// Drawing happens at most once per REFRESH_MS while a run goes on.
+function StatsPage(external, view) {
+  this.external = external;
+  this.view = view;
+  this.filter = { player: "", kind: "" };
+  this.results = [];
+  this.run = null;
+  this.finished = true;  // no run going on
+  this.stopped = false;
+  this.timer = null;
+  this.drawn = -1;     // results drawn last
+  this.watch = null;   // what the last refresh saw, for the stall check
+}
+
+StatsPage.REFRESH_MS = 300;
+StatsPage.STALL_MS = 5000;
+
+StatsPage.prototype.start = function () {
+  if (!this.finished) return;
+  var page = this;
+  this.results = [];
+  this.drawn = -1;
+  this.finished = false;
+  this.stopped = false;
+  this.watch = null;
+  this.view.status("Starting the analysis…", false);
+  this.view.running(true);
+  try {
+    // Every run gets a new analyzer: one whose run ended on an error takes no other.
+    var run = BalvekStats.start(this.external, { onEnd: function () { if (page.run === run) page.finish(); } });
+    this.run = run;
+    this.results = run.results;
+  } catch (e) {
+    this.run = null;
+    this.finished = true;
+    this.view.running(false);
+    this.view.status("The analysis could not start: " + e.message, true);
+    return;
+  }
+  this.schedule();
+};
+
+StatsPage.prototype.stop = function () {
+  if (this.finished) return;
+  this.stopped = true;
+  this.run.analyzer.stop();
+  // A run that has ended on an error has no finish to wait for.
+  if (this.watch && this.watch.stalled) this.end("Stopped: the figures show the " + this.results.length +
+                                                 " records analysed.", false);
+  else this.view.status("Stopping…", false);
+};
+
+StatsPage.prototype.setFilter = function (player, kind) {
+  this.filter = { player: player || "", kind: kind || "" };
+  this.draw();
+};
+
+StatsPage.prototype.figures = function () {
+  return BalvekStats.figures(this.results, this.filter);
+};
+
+StatsPage.prototype.draw = function () {
+  this.drawn = this.results.length;
+  this.view.show(this.figures(), BalvekStats.choices(this.results), this.filter);
+};
+
+StatsPage.prototype.schedule = function () {
+  var page = this;
+  this.timer = setTimeout(function () { page.timer = null; page.refresh(); }, StatsPage.REFRESH_MS);
+};
+
+StatsPage.prototype.refresh = function () {
+  if (this.finished) return;
+  var run = this.run;
+  var analyzer = run.analyzer;
+  var total = analyzer.nTotal, done = analyzer.nProgress;
+  this.view.progress(done, total);
+  if (this.results.length !== this.drawn) this.draw();
+  // A replay runs within one step of the main loop: a record still open here
+  // is one whose replay failed, and the run has ended with it.
+  if (run.current) {
+    this.end("The record " + run.current + " could not be read; the run ended there. " +
+             "The figures show the " + this.results.length + " records before it.", true);
+    return;
+  }
+  var seen = [run.phase, done, total, this.results.length].join("/");
+  var now = Date.now();
+  if (!this.watch || this.watch.seen !== seen) {
+    this.watch = { seen: seen, since: now, stalled: false };
+    this.view.status(this.progressText(done, total), false);
+  } else if (now - this.watch.since >= StatsPage.STALL_MS) {
+    this.watch.stalled = true;
+    var analysed = "The figures show the " + this.results.length + " records analysed.";
+    if (run.phase !== "records") {
+      // Every other pass moves on within a moment or ends in the finish.
+      this.end("The analysis ended without finishing: see the message shown. " + analysed, true);
+      return;
+    }
+    this.view.status("No progress for a while: records may be downloading, or the run has ended on the error " +
+                     "shown in a message box (Stop ends the wait). " + analysed, true);
+  }
+  this.schedule();
+};
+
+StatsPage.prototype.progressText = function (done, total) {
+  if (this.stopped) return "Stopping…";
+  switch (this.run.phase) {
+    case "cache": return "Reading the cache: " + done + "/" + total;
+    case "records": return "Looking for records: " + total + " found";
+    case "replay": return "Analyzing " + done + "/" + total;
+    default: return "Starting the analysis…";
+  }
+};
+
+StatsPage.prototype.finish = function () {
+  var counts = this.run.counts;
+  var n = counts.cached + counts.replayed;
+  var text = n === 0 ? "No records in the record folder." :
+      (this.stopped ? "Stopped: " : "Done: ") + n + (n === 1 ? " record (" : " records (") + counts.cached +
+      " from the cache, " + counts.replayed + " analysed).";
+  this.end(text, false);
+};
+
+StatsPage.prototype.end = function (text, isError) {
+  this.finished = true;
+  if (this.timer !== null) clearTimeout(this.timer);
+  this.timer = null;
+  var analyzer = this.run.analyzer;
+  this.view.progress(analyzer.nProgress, analyzer.nTotal);
+  this.draw();
+  this.view.running(false);
+  this.view.status(text, isError);
+};
+
+// Saves the figures shown through the save dialog; false when cancelled.
+StatsPage.prototype.save = function (format) {
+  var report = BalvekStats.report;
+  var text = format === "csv" ? report.csv(this.figures()) : report.html(this.figures(), this.filter);
+  var file = this.external.mjCommand("CREATEINSTANCE::FILE1.0");
+  var title = format === "csv" ? "Save the statistics as CSV" : "Save the statistics as an HTML report";
+  if (!file.open("default", format === "csv" ? ".txt" : ".html", title)) return false;
+  try {
+    file.write(text);
+  } finally {
+    file.close();
+  }
+  return true;
+};

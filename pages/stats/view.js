@@ -1,0 +1,168 @@
+// The statistics page's document: progress, status, filters, the table and
+// the charts (Chart.js, from the system's package). StatsPage (page.js)
+// decides what to show; this file only shows it.
+(function () {
+  "use strict";
+
+  function $(id) { return document.getElementById(id); }
+
+  var COLORS = ["#3b7dd8", "#48a868", "#e0a030", "#d04848", "#8a5cc8", "#40a8b8"];
+  var charts = {};
+  var chartsAvailable = typeof Chart === "function";
+
+  function percent(v) { return v === null || v === undefined ? null : Math.round(1000 * v) / 10; }
+
+  function chart(id, config) {
+    if (!chartsAvailable) return;
+    config.options = config.options || {};
+    config.options.animation = false;
+    config.options.maintainAspectRatio = false;
+    if (charts[id]) {
+      charts[id].data = config.data;
+      charts[id].options = config.options;
+      charts[id].update("none");
+    } else {
+      charts[id] = new Chart($(id).getContext("2d"), config);
+    }
+  }
+
+  function drawCharts(player) {
+    var t = player ? player.all : null;
+    var threeOnly = player && Object.keys(player.kinds).every(function (k) { return k.charAt(0) === "3"; });
+    var places = t ? (threeOnly ? t.places.slice(0, 3) : t.places) : [];
+    chart("placeChart", {
+      type: "bar",
+      data: { labels: places.map(function (n, i) { return ["1st", "2nd", "3rd", "4th"][i]; }),
+              datasets: [{ label: "games", data: places, backgroundColor: COLORS }] },
+      options: { plugins: { legend: { display: false } } }
+    });
+
+    var trend = player ? player.trend : { placement: [], winRate: [], dealInRate: [], window: 0 };
+    chart("trendChart", {
+      type: "line",
+      data: {
+        labels: trend.placement.map(function (v, i) { return i + 1; }),
+        datasets: [
+          { label: "avg placement (last " + trend.window + " games)", data: trend.placement, yAxisID: "place",
+            borderColor: COLORS[0], pointRadius: 0 },
+          { label: "win rate %", data: trend.winRate.map(percent), yAxisID: "rate", borderColor: COLORS[1],
+            pointRadius: 0 },
+          { label: "deal-in rate %", data: trend.dealInRate.map(percent), yAxisID: "rate", borderColor: COLORS[3],
+            pointRadius: 0 }
+        ]
+      },
+      options: { scales: { place: { position: "left", reverse: true, min: 1, max: 4 },
+                           rate: { position: "right", min: 0, grid: { drawOnChartArea: false } },
+                           x: { title: { display: true, text: "game" } } } }
+    });
+
+    chart("pointsChart", {
+      type: "bar",
+      data: {
+        labels: ["won", "dealt in"],
+        datasets: [{ label: "hand value", data: t ? [t.winValue, t.dealInValue] : [], backgroundColor: COLORS[0] },
+                   { label: "score change", data: t ? [t.winScore, t.dealInScore] : [], backgroundColor: COLORS[2] }]
+      }
+    });
+
+    var yaku = t ? t.yaku.slice(0, 15) : [];
+    chart("yakuChart", {
+      type: "bar",
+      data: { labels: yaku.map(function (y) { return y.name; }),
+              datasets: [{ label: "% of wins", data: yaku.map(function (y) { return percent(y.share); }),
+                           backgroundColor: COLORS[4] }] },
+      options: { indexAxis: "y", plugins: { legend: { display: false } } }
+    });
+
+    // Share of the player's rounds ready by each draw.
+    var ready = [], labels = [], sum = 0;
+    if (t) {
+      for (var k = 1; k < t.ready.length; ++k) {
+        sum += t.ready[k];
+        labels.push(k);
+        ready.push(percent(sum / t.rounds));
+      }
+    }
+    chart("readyChart", {
+      type: "line",
+      data: { labels: labels, datasets: [{ label: "rounds ready by this draw %", data: ready,
+                                           borderColor: COLORS[5], fill: false }] },
+      options: { scales: { x: { title: { display: true, text: "draw" } }, y: { min: 0 } } }
+    });
+  }
+
+  function options(select, values, names, chosen, allText) {
+    var wanted = [""].concat(values);
+    var current = Array.prototype.map.call(select.options, function (o) { return o.value; });
+    if (current.join("\n") !== wanted.join("\n")) {
+      select.textContent = "";
+      wanted.forEach(function (v) {
+        var option = document.createElement("option");
+        option.value = v;
+        option.textContent = v === "" ? allText : (names[v] || v || "(no name)");
+        select.appendChild(option);
+      });
+    }
+    select.value = chosen;
+  }
+
+  function drawTable(figures) {
+    var columns = BalvekStats.report.COLUMNS;
+    var table = $("table");
+    table.textContent = "";
+    var head = table.createTHead().insertRow();
+    ["player", "game kind"].concat(columns.map(function (c) { return c[1]; })).forEach(function (h) {
+      var th = document.createElement("th");
+      th.textContent = h;
+      head.appendChild(th);
+    });
+    var body = table.createTBody();
+    figures.players.forEach(function (p) {
+      var kinds = [["all", p.all]];
+      BalvekStats.KINDS.forEach(function (k) { if (p.kinds[k]) kinds.push([k, p.kinds[k]]); });
+      kinds.forEach(function (entry, i) {
+        var row = body.insertRow();
+        row.className = i === 0 ? "player" : "kind";
+        row.insertCell().textContent = i === 0 ? (p.name || "(no name)") : "";
+        row.insertCell().textContent = entry[0] === "all" ? "all" : BalvekStats.KIND_NAMES[entry[0]];
+        columns.forEach(function (c) { row.insertCell().textContent = BalvekStats.report.format(entry[1], c[0]); });
+      });
+    });
+  }
+
+  var view = {
+    progress: function (done, total) {
+      $("progress").max = Math.max(total, 1);
+      $("progress").value = Math.min(done, total);
+      $("counter").textContent = total ? done + "/" + total : "";
+    },
+    status: function (text, isError) {
+      $("status").textContent = text;
+      $("status").className = isError ? "error" : "";
+    },
+    running: function (isRunning) {
+      $("stop").disabled = !isRunning;
+      $("analyze").disabled = isRunning;
+      document.title = isRunning ? "Player statistics: analysing" : "Player statistics";
+    },
+    show: function (figures, choices, filter) {
+      options($("player"), choices.players, {}, filter.player, "all players");
+      options($("kind"), choices.kinds, BalvekStats.KIND_NAMES, filter.kind, "all game kinds");
+      drawTable(figures);
+      var shown = figures.players[0] || null;
+      $("chartPlayer").textContent = shown ? "Charts of " + (shown.name || "(no name)") + ", " + shown.all.games +
+          " games" : "No games to chart.";
+      drawCharts(shown);
+    }
+  };
+
+  var page = new StatsPage(window.external, view);
+  window.statsPage = page;
+  $("analyze").onclick = function () { page.start(); };
+  $("stop").onclick = function () { page.stop(); };
+  $("player").onchange = $("kind").onchange = function () { page.setFilter($("player").value, $("kind").value); };
+  $("saveCsv").onclick = function () { page.save("csv"); };
+  $("saveHtml").onclick = function () { page.save("html"); };
+  if (!chartsAvailable) $("notice").textContent = "Charts are not available (Chart.js is missing): the table is shown.";
+  page.start();
+})();

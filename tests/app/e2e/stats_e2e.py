@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the statistics module (pages/stats/statistics.js)
+through scripts/stats.js and through the statistics page's logic, both run
+by balvek-script over hand-written and generated records.
+
+usage: stats_e2e.py BIN_DIR [unittest arguments, e.g. Stats.test_known_records]
+"""
+import gzip
+import json
+import os
+import re
+import shutil
+import sys
+import unittest
+import urllib.parse
+
+import analyzer_e2e
+from analyzer_e2e import E2E, HERE, ROOT, record_files
+
+STATS = os.path.join(ROOT, "scripts", "stats.js")
+PAGE = os.path.join(HERE, "page_headless.js")
+
+
+def tiles(kinds, copy):
+    return [k * 4 + copy for k in kinds]
+
+
+def init(hands, dealer=0):
+    attrs = ['<INIT seed="%d,0,0,0,0,100" ten="250,250,250,250" oya="%d"' % (dealer, dealer)]
+    for seat, hand in enumerate(hands):
+        attrs.append(' hai%d="%s"' % (seat, ",".join(map(str, hand))))
+    return "".join(attrs) + "/>"
+
+
+def record(names, body, owari):
+    """A record text: players, the rounds in `body`, owari in the last node."""
+    un = "".join(' n%d="%s"' % (i, urllib.parse.quote(n.encode("utf-8"))) for i, n in enumerate(names))
+    body = body[:-2] + ' owari="%s"/>' % owari
+    return ('<mjloggm ver="2.3"><SHUFFLE seed="x" ref=""/><GO type="9" lobby="0"/><UN%s dan="0,0,0,0" '
+            'rate="1500,1500,1500,1500" sx="M,M,M,M"/><TAIKYOKU oya="0"/>%s</mjloggm>' % (un, body))
+
+
+# Seat 0 of A and the owner of B wait on the fourth p-tile (kind 12) with
+# 123m456m789m123p; seat 2 of B's second round waits on haku (kind 31).
+READY = tiles(range(0, 13), 0)
+
+# A: Alice (seat 0) wins by tsumo on her first draw; east-south, four players.
+A = ("2011010100gm-00a9-0000-0000000a&tw=0", record(
+    ["Alice", "b", "c", "d"],
+    init([READY, tiles(range(13, 26), 0), tiles(range(0, 13), 2), tiles(range(13, 26), 2)]) +
+    '<T49/><AGARI ba="0,0" ten="30,3900,0" yaku="0,1,24,2,52,0" who="0" fromWho="0" '
+    'sc="250,39,250,-13,250,-13,250,-13"/>',
+    "289,48.9,237,-6.3,237,-16.3,237,-26.3"))
+
+# B: Alice (seat 1) wins by ron without drawing, then draws haku, declares
+# riichi with it and deals into seat 2's 8000; east only, she ends fourth.
+B_HANDS = [tiles(range(13, 25), 0) + [50], READY, tiles(range(0, 12), 1) + [125], tiles(range(13, 26), 1)]
+B = ("2011010200gm-0001-0000-0000000b&tw=1", record(
+    ["a", "Alice", "c", "d"],
+    init(B_HANDS) + '<T120/><D50/><AGARI ba="0,0" ten="30,2000,0" yaku="24,2" who="1" fromWho="0" '
+    'sc="250,-20,250,20,250,0,250,0"/>' +
+    init(B_HANDS) + '<T120/><D120/><U124/><REACH who="1" step="1"/><E124/><REACH who="1" step="2"/>'
+    '<AGARI ba="0,1" ten="40,8000,1" yaku="18,1,52,3" who="2" fromWho="1" sc="230,0,260,-80,250,90,250,0"/>',
+    "230,-17.0,190,-31.0,340,54.0,250,-6.0"))
+
+# C: Bob (seat 2): an exhaustive draw ready, an abortive draw, a nagashi
+# draw not ready; all end level, so the lower seats place first.
+C_HANDS = [tiles(range(0, 13), 0), tiles(range(13, 26), 0), tiles(range(0, 13), 1), tiles(range(13, 26), 1)]
+C = ("2011010300gm-0001-0000-0000000c&tw=2", record(
+    ["a", "b", "Bob", "d"],
+    init(C_HANDS) + '<RYUUKYOKU ba="0,0" sc="250,0,250,0,250,0,250,0" hai0="1,2" hai2="3,4"/>' +
+    init(C_HANDS) + '<RYUUKYOKU type="yao9" ba="1,0" sc="250,0,250,0,250,0,250,0" hai2="3,4"/>' +
+    init(C_HANDS) + '<RYUUKYOKU type="nm" ba="2,0" sc="250,0,250,0,250,0,250,0" hai0="1,2"/>',
+    "250,0.0,250,0.0,250,0.0,250,0.0"))
+
+# D: a three-player game (no fourth hand): Chie (seat 2) pons east, deals in
+# 12000 and ends below zero: third of three, not fourth behind the empty seat.
+D = ("2011010400gm-0009-0000-0000000d&tw=2", record(
+    ["a", "b", "Chie<&>", ""],
+    init([READY, tiles(range(14, 27), 2), [109, 110] + tiles(range(13, 23), 1) + [49], []]) +
+    '<T120/><D120/><U108/><E108/><N who="2" m="41579"/><F49/>'
+    '<AGARI ba="0,0" ten="30,12000,2" yaku="7,1" who="0" fromWho="2" sc="250,120,250,0,250,-120,0,0"/>',
+    "370,57.0,250,5.0,-20,-62.0,0,0.0"))
+
+
+class Stats(E2E):
+    def write_records(self, *records):
+        folder = os.path.join(self.records, "log", "201101")
+        os.makedirs(folder, exist_ok=True)
+        for name, text in records:
+            with open(os.path.join(folder, name + ".mjlog"), "wb") as f:
+                f.write(gzip.compress(text.encode("utf-8")))
+
+    def stats_json(self, script=STATS):
+        code, out, err = self.run_script(script, "--json", options=("--quiet",))
+        self.assertEqual(code, 0, err)
+        return json.loads(out)
+
+    def page(self, timeout=300, options=("--quiet",), **cfg):
+        code, out, err = self.run_script(PAGE, json.dumps(cfg), options=options, timeout=timeout)
+        self.assertEqual(code, 0, err)
+        self.assertNotRegex(err, r"\.js:\d+: ", "a script error")
+        return json.loads(out), err
+
+    @staticmethod
+    def player(figures, name):
+        return next(p for p in figures["players"] if p["name"] == name)
+
+    def test_known_records(self):
+        self.write_records(A, B, C, D)
+        result = self.stats_json()
+        self.assertEqual(result["records"], {"total": 4, "cached": 0, "replayed": 4})
+        figures = result["figures"]
+        self.assertEqual([p["name"] for p in figures["players"]], ["Alice", "Bob", "Chie<&>"])
+        alice, bob, chie = (self.player(figures, n) for n in ("Alice", "Bob", "Chie<&>"))
+        cases = [
+            (alice["all"], dict(games=2, places=[1, 0, 0, 1], placement=2.5, score=23950, rounds=3, wins=2, tsumo=1,
+                                dealIns=1, riichi=1, calls=0, tsumoShare=0.5, winValue=2950, winScore=2950,
+                                dealInValue=8000, dealInScore=8000, draws=0, drawReadyRate=None, readyRounds=2,
+                                readyTurn=1)),
+            (alice["kinds"]["4-south"], dict(games=1, places=[1, 0, 0, 0], score=28900, rounds=1, wins=1, tsumo=1,
+                                             winValue=3900, dealIns=0, dealInValue=None)),
+            (alice["kinds"]["4-east"], dict(games=1, places=[0, 0, 0, 1], score=19000, rounds=2, wins=1, tsumo=0,
+                                            tsumoShare=0, riichi=1, dealIns=1, winValue=2000)),
+            (bob["all"], dict(games=1, places=[0, 0, 1, 0], rounds=3, wins=0, winRate=0, tsumoShare=None, draws=2,
+                              drawReady=1, drawReadyRate=0.5, readyRounds=0, readyTurn=None)),
+            (chie["all"], dict(games=1, places=[0, 0, 1, 0], score=-2000, rounds=1, calls=1, callRate=1, dealIns=1,
+                               dealInValue=12000, dealInScore=12000, riichi=0)),
+        ]
+        for totals, expected in cases:
+            for key, value in expected.items():
+                self.assertEqual(totals[key], value, key)
+        self.assertAlmostEqual(alice["all"]["winRate"], 2 / 3)
+        self.assertEqual(list(alice["kinds"]), ["4-east", "4-south"])
+        self.assertEqual(list(chie["kinds"]), ["3-south"])
+        self.assertEqual(bob["kinds"]["4-east"]["games"], 1)
+        self.assertEqual([(y["name"], y["hands"]) for y in alice["all"]["yaku"]], [("Ittsuu", 2), ("Menzen tsumo", 1)],
+                         "the dora entry without han is no yaku")
+        self.assertEqual(alice["all"]["ready"][1], 2)
+        self.assertEqual(alice["trend"]["placement"], [1, 2.5])
+        self.assertEqual(alice["trend"]["dealInRate"], [0, 1 / 3])
+
+    def test_cache_then_a_new_version_replays_once(self):
+        self.write_records(A, B, C, D)
+        first = self.stats_json()
+        again = self.stats_json()
+        self.assertEqual(again["records"], {"total": 4, "cached": 4, "replayed": 0})
+        self.assertEqual(again["figures"], first["figures"])
+        # The same scripts with another module version beside them.
+        copy = os.path.join(self.tmp, "copy")
+        os.makedirs(os.path.join(copy, "scripts"))
+        shutil.copytree(os.path.join(ROOT, "pages"), os.path.join(copy, "pages"))
+        shutil.copy(STATS, os.path.join(copy, "scripts"))
+        module = os.path.join(copy, "pages", "stats", "statistics.js")
+        text = open(module, encoding="utf-8").read()
+        changed = re.sub(r'var VERSION = "([^"]*)";', r'var VERSION = "\1-next";', text, count=1)
+        self.assertNotEqual(changed, text)
+        open(module, "w", encoding="utf-8").write(changed)
+        script = os.path.join(copy, "scripts", "stats.js")
+        newer = self.stats_json(script)
+        self.assertEqual(newer["records"], {"total": 4, "cached": 0, "replayed": 4})
+        self.assertEqual(newer["figures"]["players"], first["figures"]["players"])
+        self.assertEqual(self.stats_json(script)["records"]["cached"], 4)
+
+    def test_page_logic_gives_the_same_figures(self):
+        self.generate(150, seed=31)
+        headless = self.stats_json()["figures"]
+        self.assertEqual(headless["records"], 150)
+        shutil.rmtree(self.env["XDG_DATA_HOME"])  # the page replays too
+        result, err = self.page()
+        self.assertEqual(result["figures"], headless)
+        self.assertEqual(result["statuses"][-1], "Done: 150 records (0 from the cache, 150 analysed).")
+        self.assertEqual(result["errors"], [])
+        self.assertEqual(result["running"], [True, False])
+        self.assertEqual(result["lastProgress"], [150, 150])
+        # Drawn per refresh, not per record.
+        self.assertLessEqual(result["shows"], 2 + result["ms"] / 300)
+        self.assertEqual(result["choices"]["kinds"], sorted({k for p in headless["players"] for k in p["kinds"]},
+                                                            key=["4-east", "4-south", "3-east", "3-south"].index))
+        cached, err = self.page()
+        self.assertEqual(cached["figures"], headless)
+        self.assertEqual(cached["statuses"][-1], "Done: 150 records (150 from the cache, 0 analysed).")
+        one = headless["players"][0]["name"]
+        filtered, err = self.page(filter={"player": one, "kind": "4-south"})
+        self.assertEqual([p["name"] for p in filtered["figures"]["players"]], [one])
+        self.assertEqual(filtered["figures"]["players"][0]["all"], headless["players"][0]["kinds"]["4-south"])
+
+    def test_page_states(self):
+        unusable, err = self.page(options=())  # no log folder: the analyzer refuses the record folder
+        self.assertIn("牌譜保存フォルダが利用できません", err)
+        self.assertEqual(unusable["errors"], ["The analysis ended without finishing: see the message shown. "
+                                              "The figures show the 0 records analysed."])
+        self.assertEqual(unusable["running"], [True, False])
+        os.makedirs(os.path.join(self.records, "log"))
+        empty, err = self.page()
+        self.assertEqual(empty["statuses"][-1], "No records in the record folder.")
+        self.assertEqual(empty["errors"], [])
+        self.assertEqual(empty["figures"]["players"], [])
+
+        self.write_records(A, B, C)
+        refused = ("2011010500gm-0001-0000-0000000e&tw=0", A[1].replace('seed="0,0,0,0,0,100"', 'seed="1,2"'))
+        later = ("2011010600gm-00a9-0000-0000000f&tw=0", A[1])
+        self.write_records(refused, later)
+        result, err = self.page(options=())
+        self.assertIn("INVALID INIT seed=2", err)
+        self.assertEqual(result["errors"], ["The record %s could not be read; the run ended there. "
+                                            "The figures show the 3 records before it." % refused[0]])
+        self.assertEqual(result["figures"]["records"], 3)
+        self.assertEqual(result["running"], [True, False])
+
+    def test_stop_mid_run(self):
+        self.generate(1000, seed=33)
+        result, err = self.page(stopAfter=1)
+        self.assertEqual(result["errors"], [])
+        self.assertRegex(result["statuses"][-1], r"^Stopped: \d+ records \(0 from the cache, \d+ analysed\)\.$")
+        done = result["counts"]["replayed"]
+        self.assertGreater(done, 0)
+        self.assertLess(done, 1000)
+        self.assertEqual(result["figures"]["records"], done)
+
+    def test_export_through_the_save_dialog(self):
+        self.write_records(A, B, C, D)
+        target = os.path.join(self.tmp, "report.csv")
+        result, err = self.page(save="csv", options=("--quiet", "--save-as", target))
+        self.assertTrue(result["saved"])
+        with open(target, encoding="utf-8", newline="") as f:
+            lines = f.read().split("\r\n")
+        self.assertTrue(lines[0].startswith("player,game kind,games,rounds,avg placement,1st,2nd,3rd,4th,"))
+        self.assertIn("Alice,all,2,3,2.50,1,0,0,1,23950,66.7,50.0,33.3,33.3,0.0,2950,2950,8000,8000,,1.00", lines)
+        self.assertIn('Chie<&>,3-south,1,1,3.00,0,0,1,0,-2000,0.0,,100.0,0.0,100.0,,,12000,12000,,', lines)
+        self.assertEqual(len(lines), 1 + 7 + 1, "the header, a row per player and kind, the last line end")
+
+        target = os.path.join(self.tmp, "report.html")
+        result, err = self.page(save="html", filter={"player": "Chie<&>"}, options=("--quiet", "--save-as", target))
+        with open(target, encoding="utf-8") as f:
+            html = f.read()
+        self.assertIn("<p>player Chie&lt;&amp;&gt;, all game kinds, 1 records</p>", html)
+        self.assertIn("<h2>Chie&lt;&amp;&gt;</h2>", html)
+        self.assertNotIn("Alice", html)
+
+        result, err = self.page(save="csv")  # no --save-as: the dialog is cancelled
+        self.assertFalse(result["saved"])
+
+
+if __name__ == "__main__":
+    analyzer_e2e.BIN = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

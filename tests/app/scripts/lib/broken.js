@@ -1,0 +1,2 @@
+var fine = 1;
+throw new Error("broken on purpose");
