@@ -34,9 +34,9 @@ std::string ProgramPath() {
 }
 
 bool EnterDataFolder(const std::string& programPath) {
-  const std::string base = platform::LocalAppDataFolder();
-  platform::CreateFolder(base);
-  if (!platform::IsFolder(base)) {
+  // A fresh account may have no ~/.local yet: the base-directory rules ask
+  // for the missing levels to be made, private to the user.
+  if (!platform::CreateFolderWithParents(platform::LocalAppDataFolder(), 0700)) {
     platform::Dialogs().MessageBox(platform::kNoWindow, "CSIDL_LOCAL_APPDATA failed", "BALVEK", platform::MB_OK);
     return false;
   }

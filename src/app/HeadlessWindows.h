@@ -12,13 +12,18 @@
 namespace balvek::app {
 
 // Status texts (unless quiet) and balloon notices go to `err` as lines;
-// the address box holds `address` for the whole run.
+// the address box holds `address` until a navigation completes. The console
+// has no title, page status or window to close.
 class ConsoleMainWindowView final : public MainWindowView {
  public:
   ConsoleMainWindowView(std::ostream& err, bool quiet, std::string address)
       : err_(err), quiet_(quiet), address_(std::move(address)) {}
   void ShowStatus(std::string_view text) override;
+  void ShowPageStatus(std::string_view) override {}
   std::string Address() const override { return address_; }
+  void SetAddress(std::string_view address) override { address_ = address; }
+  void SetTitle(std::string_view) override {}
+  void Close() override {}
   void ShowBalloon(std::string_view text, std::string_view title) override;
 
  private:

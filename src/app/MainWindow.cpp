@@ -4,6 +4,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
+#include "platform/RecordFolderCheck.h"
 #include "platform/ServiceHost.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -18,7 +19,8 @@ constexpr const char* kNoticeTitle = "BALVEK";
 constexpr const char* kNotHere = "このURLからは利用できません";
 constexpr const char* kGameStarted = "対局開始";
 constexpr const char* kGameRecorded = "牌譜情報を記録しました\r\n";
-// The sizes of a balloon's text and title, and of the address read.
+// The sizes of a balloon's text, of a title (balloon or window), and of the
+// address read for a notice.
 constexpr std::size_t kNoticeBytes = 255, kTitleBytes = 63, kAddressBytes = 255;
 
 unsigned PointerBits(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -38,9 +40,14 @@ MainWindow::~MainWindow() {
 platform::LRESULT MainWindow::HandleMessage(platform::WindowHandle, std::uint32_t message, platform::WPARAM wParam,
                                             platform::LPARAM lParam) {
   switch (message) {
-    case platform::WM__NAMED_COMMAND:
-      if (lParam) NamedCommand(reinterpret_cast<const char*>(lParam), wParam);
+    case platform::WM_COMMAND:
+      Command(static_cast<std::uint16_t>(wParam & 0xFFFF));
       return 0;
+    case platform::WM_CLOSE:
+      view_.Close();
+      return 0;
+    case platform::WM__NAMED_COMMAND:
+      return lParam ? NamedCommand(reinterpret_cast<const char*>(lParam), wParam) : 0;
     case platform::WM__MAINTHREAD_ATTACH:
       Attach(reinterpret_cast<script::Dispatch*>(lParam));
       return 0;
@@ -57,17 +64,67 @@ platform::LRESULT MainWindow::HandleMessage(platform::WindowHandle, std::uint32_
   }
 }
 
-void MainWindow::NamedCommand(std::string_view command, platform::WPARAM argument) {
+void MainWindow::Command(std::uint16_t id) {
+  switch (id) {
+    case ID_OK:
+      Navigate(platform::CutUtf8(view_.Address(), platform::kSettingMaxBytes));
+      break;
+    case ID_CANCEL:
+    case ID_CLOSE:
+      platform::PostMessage(handle(), platform::WM_CLOSE, 0, 0);
+      break;
+    case ID_BACK:
+      Navigate("about:gobackward");
+      break;
+    case ID_NEXT:
+      Navigate("about:goforward");
+      break;
+    case ID_HOME:
+      Navigate(platform::ScriptHome());
+      break;
+    case ID_GAME:
+      Navigate(platform::GameHome());
+      break;
+    case ID_REFRESH:
+      Navigate("about:refresh");
+      break;
+    case ID_CONFIG:
+      platform::Dialogs().MessageBox(handle(), "未作成", "", platform::MB_OK);
+      break;
+    case ID_CHECK_LOG_FOLDER:
+      platform::CheckRecordFolder(handle());
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::Navigate(const std::string& text) {
+  platform::SendMessage(webView_, platform::WM_SETTEXT, 0, reinterpret_cast<platform::LPARAM>(text.c_str()));
+}
+
+platform::LRESULT MainWindow::NamedCommand(std::string_view command, platform::WPARAM argument) {
+  const auto* text = reinterpret_cast<const char*>(argument);
   if (command == "GETEXTERNAL") {
     auto* slot = reinterpret_cast<script::Dispatch**>(argument);
     if (slot) *slot = webview::IDispatchBrowserExternalImpl::Create(webView_).Detach();
   } else if (command == "STATUS") {
-    view_.ShowStatus(argument ? reinterpret_cast<const char*>(argument) : "");
+    view_.ShowStatus(text ? text : "");
   } else if (command == "STARTGAME") {
     StartGame(reinterpret_cast<const char16_t*>(argument));
   } else if (command == "TRAYPOPUP") {
     TrayPopup(reinterpret_cast<const char16_t*>(argument));
+  } else if (command == "DISPID_NAVIGATECOMPLETE") {
+    platform::DebugLog("DISPID_NAVIGATECOMPLETE %s\r\n", text ? text : "");
+    view_.SetAddress(text ? text : "");
+    view_.ShowStatus("");
+  } else if (command == "DISPID_TITLECHANGE") {
+    view_.SetTitle(platform::CutUtf8(text ? text : "", kTitleBytes));
+  } else if (command == "DISPID_STATUSTEXTCHANGE") {
+    view_.ShowPageStatus(text ? text : "");
   }
+  // "DISPID_BEFORENAVIGATE" is answered 0: the client never cancels a navigation.
+  return 0;
 }
 
 std::optional<std::string> MainWindow::GamePage(const char* command) {

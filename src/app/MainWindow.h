@@ -12,12 +12,33 @@
 
 namespace balvek::app {
 
+// The main window's commands: the low 16 bits of a WM_COMMAND's wParam. The
+// toolbar and the notification icon send them like Enter in the address box.
+enum Command : std::uint16_t {
+  ID_OK = 1,                  // navigate to the address box text
+  ID_CANCEL = 2,              // close the window
+  ID_CLOSE = 0xE141,          // the same
+  ID_BACK = 4006,
+  ID_NEXT = 4007,
+  ID_HOME = 4008,             // STATUS/SCRIPT_HOME
+  ID_GAME = 4009,             // STATUS/GAME_HOME
+  ID_REFRESH = 4010,
+  ID_CONFIG = 4011,           // no settings dialog yet
+  ID_CHECK_LOG_FOLDER = 4012, // the record-folder check, once after start
+};
+
 class MainWindowView {
  public:
   // The status bar's left part.
   virtual void ShowStatus(std::string_view text) = 0;
+  // The status bar's right part: the page's status text.
+  virtual void ShowPageStatus(std::string_view text) = 0;
   // The text of the address box: the address of the page shown.
   virtual std::string Address() const = 0;
+  virtual void SetAddress(std::string_view address) = 0;
+  virtual void SetTitle(std::string_view title) = 0;
+  // Destroys the window, which ends the message loop.
+  virtual void Close() = 0;
   // A balloon notice on the notification icon, already cut to its sizes.
   virtual void ShowBalloon(std::string_view text, std::string_view title) = 0;
 
@@ -41,7 +62,11 @@ class MainWindow final : public platform::MessageHandler {
                                   platform::LPARAM lParam) override;
 
  private:
-  void NamedCommand(std::string_view command, platform::WPARAM argument);
+  void Command(std::uint16_t id);
+  // The web view's navigation entry: an address, an "about:" pseudo-address
+  // or HTML.
+  void Navigate(const std::string& text);
+  platform::LRESULT NamedCommand(std::string_view command, platform::WPARAM argument);
   // The page's game notices: honoured only on the service's game pages.
   void StartGame(const char16_t* text);
   void TrayPopup(const char16_t* text);

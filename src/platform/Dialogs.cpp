@@ -9,9 +9,6 @@
 namespace balvek::platform {
 namespace {
 
-// Stands in for the caption the desktop gives a box that names none.
-constexpr std::string_view kDefaultCaption = "Error";
-
 class ConsoleDialogService final : public DialogService {
  public:
   int MessageBox(WindowHandle, std::string_view text, std::string_view caption, std::uint32_t flags) override {
@@ -29,23 +26,13 @@ class ConsoleDialogService final : public DialogService {
       std::fprintf(stderr, "[Save] %s: cancelled, no dialog on the console\n", request.title.c_str());
       return std::nullopt;
     }
-    std::string path = *configured;
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) return Refuse(path, "no file name");
-    if (!request.default_extension.empty() && name.find('.') == std::string::npos)
-      path += "." + request.default_extension;
-    if (request.existing_folder_only && !IsFolder(folder)) return Refuse(path, "the folder does not exist");
-    if (PathExists(path)) {
-      if (IsFolder(path)) return Refuse(path, "a folder of that name exists");
-      if (request.refuse_read_only && IsReadOnly(path)) return Refuse(path, "the file is read-only");
-      if (request.overwrite_prompt &&
-          MessageBox(request.owner, path + " already exists.\r\nDo you want to replace it?", request.title,
-                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
-        return Refuse(path, "not replaced");
+    std::string refusal;
+    const std::optional<std::string> path = CheckSavePath(request, *configured, *this, refusal);
+    if (!path) {
+      std::fprintf(stderr, "[Save] %s: %s, cancelled\n", configured->c_str(), refusal.c_str());
+      return std::nullopt;
     }
-    std::fprintf(stderr, "[Save] %s\n", path.c_str());
+    std::fprintf(stderr, "[Save] %s\n", path->c_str());
     return path;
   }
 
@@ -59,11 +46,6 @@ class ConsoleDialogService final : public DialogService {
   }
 
  private:
-  static std::optional<std::string> Refuse(const std::string& path, const char* why) {
-    std::fprintf(stderr, "[Save] %s: %s, cancelled\n", path.c_str(), why);
-    return std::nullopt;
-  }
-
   std::mutex lock_;
   ConsoleDialogOptions options_;
 };
@@ -83,6 +65,30 @@ int DefaultAnswer(std::uint32_t flags) {
     default:
       return IDOK;
   }
+}
+
+std::optional<std::string> CheckSavePath(const SaveFileRequest& request, std::string path, DialogService& asker,
+                                         std::string& refusal) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto refuse = [&](const char* why) -> std::optional<std::string> {
+    refusal = why;
+    return std::nullopt;
+  };
+  if (name.empty()) return refuse("no file name");
+  if (!request.default_extension.empty() && name.find('.') == std::string::npos)
+    path += "." + request.default_extension;
+  if (request.existing_folder_only && !IsFolder(folder)) return refuse("the folder does not exist");
+  if (PathExists(path)) {
+    if (IsFolder(path)) return refuse("a folder of that name exists");
+    if (request.refuse_read_only && IsReadOnly(path)) return refuse("the file is read-only");
+    if (request.overwrite_prompt &&
+        asker.MessageBox(request.owner, path + " already exists.\r\nDo you want to replace it?", request.title,
+                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+      return refuse("not replaced");
+  }
+  return path;
 }
 
 DialogService& Dialogs() { return *active.load(std::memory_order_acquire); }

@@ -60,6 +60,17 @@ class DialogService {
 // one, or the second with MB_DEFBUTTON2.
 int DefaultAnswer(std::uint32_t flags);
 
+// Stands in for the caption the desktop gives a box that names none.
+inline constexpr std::string_view kDefaultCaption = "Error";
+
+// The rules of `request` applied to a path the user chose: the default
+// extension added to a name without one, the folder must exist, a folder or
+// (when refused) a read-only file of that name is refused, and `asker` asks
+// before an existing file is replaced. The path to save to, or nothing with
+// the reason in `refusal`.
+std::optional<std::string> CheckSavePath(const SaveFileRequest& request, std::string path, DialogService& asker,
+                                         std::string& refusal);
+
 // The active service; the console one until SetDialogService replaces it.
 DialogService& Dialogs();
 // Installs `service` (not owned; null means the console one) and returns the

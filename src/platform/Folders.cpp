@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +128,10 @@ bool CommitNewFile(const std::string& fresh, const std::string& path) {
 
 bool CreateFolder(const std::string& path) {
   return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+}
+
+bool CreateFolderWithParents(const std::string& path, unsigned mode) {
+  return !path.empty() && g_mkdir_with_parents(path.c_str(), static_cast<int>(mode)) == 0 && IsFolder(path);
 }
 
 FileTime FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds) {

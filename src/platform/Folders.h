@@ -31,6 +31,9 @@ bool IsReadOnly(const std::string& path);
 bool IsWritableFolder(const std::string& path);
 // One level; false when it could not be made (it may exist already).
 bool CreateFolder(const std::string& path);
+// The folder and its missing parents, each new level with `mode` (levels
+// that exist keep theirs); true when the folder exists afterwards.
+bool CreateFolderWithParents(const std::string& path, unsigned mode);
 
 // Renames `fresh` (already written and synced by the caller) over `path`,
 // then syncs their folder so that the rename, too, survives a power loss.

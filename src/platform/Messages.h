@@ -1,8 +1,16 @@
 #pragma once
-// The client's private window messages.
+// The window messages the client uses: a few of the system's own, kept at
+// their usual numbers, and the client's private ones.
 #include <cstdint>
 
 namespace balvek::platform {
+
+// lParam: the new text, a narrow zero-terminated text (the web view's
+// navigation entry).
+inline constexpr std::uint32_t WM_SETTEXT = 0x000C;
+inline constexpr std::uint32_t WM_CLOSE = 0x0010;
+// wParam: the command number in its low 16 bits; the rest is ignored.
+inline constexpr std::uint32_t WM_COMMAND = 0x0111;
 
 inline constexpr std::uint32_t WM_APP = 0x8000;
 // wParam: the command's argument; lParam: the command name, a narrow

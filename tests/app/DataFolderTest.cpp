@@ -49,6 +49,18 @@ TEST_F(DataFolderTest, OnlyLoganaStartedInTheDataFolderIsTheAnalyzerAlone) {
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST_F(DataFolderTest, AFreshAccountGetsItsDataFolderBaseWithPrivateParents) {
+  testing::ScopedEnv unset("XDG_DATA_HOME", nullptr);
+  testing::ScopedEnv fresh("HOME", home / "fresh");
+  ASSERT_TRUE(EnterDataFolder("/opt/balvek"));
+  EXPECT_EQ(std::filesystem::current_path(), home / "fresh/.local/share/D-ORB/balvek/app");
+  for (const char* level : {"fresh", "fresh/.local", "fresh/.local/share"}) {
+    const auto permissions = std::filesystem::status(home / level).permissions();
+    EXPECT_EQ(permissions & std::filesystem::perms::all, std::filesystem::perms::owner_all) << level;
+  }
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST_F(DataFolderTest, NoLocalApplicationDataFolderEndsTheStart) {
   testing::ScopedEnv missing("XDG_DATA_HOME", "/proc/no/such/folder");
   EXPECT_FALSE(EnterDataFolder("/opt/balvek"));

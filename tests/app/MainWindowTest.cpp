@@ -25,13 +25,18 @@ using platform::LPARAM;
 class RecordingView final : public MainWindowView {
  public:
   void ShowStatus(std::string_view text) override { statuses.emplace_back(text); }
+  void ShowPageStatus(std::string_view text) override { pageStatuses.emplace_back(text); }
   std::string Address() const override { return address; }
+  void SetAddress(std::string_view text) override { address = text; }
+  void SetTitle(std::string_view text) override { windowTitles.emplace_back(text); }
+  void Close() override { ++closes; }
   void ShowBalloon(std::string_view text, std::string_view title) override {
     balloons.emplace_back(text);
     titles.emplace_back(title);
   }
-  std::vector<std::string> statuses;
+  std::vector<std::string> statuses, pageStatuses, windowTitles;
   std::string address = "file:///page.html";
+  int closes = 0;
   std::vector<std::string> balloons, titles;
 };
 
@@ -155,6 +160,84 @@ TEST(MainWindow, NamedCommands) {
   EXPECT_EQ(script::CallByName(owned.get(), u"trayPopup", none, nullptr), script::S_OK);
   // Not a game page: both are refused with the same notice.
   EXPECT_EQ(view.balloons, (std::vector<std::string>{"このURLからは利用できません", "このURLからは利用できません"}));
+}
+
+// A web view that keeps the texts it is given (its navigation entry).
+class TextWindow final : public platform::MessageHandler {
+ public:
+  explicit TextWindow(platform::WindowHandle parent) : window_(*this, parent) {}
+  platform::WindowHandle handle() const { return window_.handle(); }
+  platform::LRESULT HandleMessage(platform::WindowHandle, std::uint32_t message, platform::WPARAM,
+                                  platform::LPARAM lParam) override {
+    if (message == platform::WM_SETTEXT) texts.emplace_back(reinterpret_cast<const char*>(lParam));
+    return 0;
+  }
+  std::vector<std::string> texts;
+
+ private:
+  platform::Window window_;
+};
+
+TEST(MainWindow, CommandsNavigateTheWebViewAndClose) {
+  platform::BindMainThread();
+  testing::TempDir dir;
+  testing::ScopedEnv host("BALVEK_SERVICE_HOST", "games.test:8080");
+  testing::RecordingDialogs dialogs;
+  platform::SettingsFile(dir / "config.ini").Write("STATUS", "SCRIPT_HOME", "http://home.test/s/");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());  // "./config.ini" holds the homes
+  RecordingView view;
+  view.address = std::string(300, 'a');
+  MainWindow window(view);
+  TextWindow webView(window.handle());
+  window.SetWebView(webView.handle());
+  const auto command = [&](platform::WPARAM id) { platform::SendMessage(window.handle(), platform::WM_COMMAND, id, 0); };
+
+  // Only the low 16 bits name the command.
+  for (platform::WPARAM id : {1u, 4006u, 4007u, 0x10000u + 4008u, 4009u, 4010u, 4099u}) command(id);
+  EXPECT_EQ(webView.texts, (std::vector<std::string>{std::string(259, 'a'), "about:gobackward", "about:goforward",
+                                                     "http://home.test/s/", "http://games.test:8080/0/",
+                                                     "about:refresh"}));
+  command(4011);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "未作成");
+  EXPECT_EQ(dialogs.boxes[0].caption, "");
+
+  // Cancel and 0xE141 post the close message: the window closes when the loop takes it.
+  command(2);
+  command(0xE141);
+  EXPECT_EQ(view.closes, 0);
+  PumpUntilIdle();
+  EXPECT_EQ(view.closes, 2);
+  std::filesystem::current_path(before);
+}
+
+// The web view's notices: the address box follows the page and the status
+// bar's left part is cleared, the title is cut to 63 bytes without splitting
+// a character, the page status text may be null, and nothing is cancelled.
+TEST(MainWindow, BrowserNotices) {
+  platform::BindMainThread();
+  RecordingView view;
+  MainWindow window(view);
+  const auto send = [&](const char* command, const char* text) {
+    return platform::SendMessage(window.handle(), platform::WM__NAMED_COMMAND, reinterpret_cast<platform::WPARAM>(text),
+                                 reinterpret_cast<LPARAM>(command));
+  };
+  send("STATUS", "Analyzing 3/9");
+  EXPECT_EQ(send("DISPID_BEFORENAVIGATE", "http://x.test/next"), 0);
+  send("DISPID_NAVIGATECOMPLETE", "http://x.test/next");
+  EXPECT_EQ(view.address, "http://x.test/next");
+  EXPECT_EQ(view.statuses, (std::vector<std::string>{"Analyzing 3/9", ""}));
+
+  const std::string title = std::string(62, 't') + "牌";  // the character would end at byte 65
+  send("DISPID_TITLECHANGE", title.c_str());
+  send("DISPID_TITLECHANGE", std::string(100, 'u').c_str());
+  EXPECT_EQ(view.windowTitles, (std::vector<std::string>{std::string(62, 't'), std::string(63, 'u')}));
+
+  send("DISPID_STATUSTEXTCHANGE", "http://x.test/link");
+  send("DISPID_STATUSTEXTCHANGE", nullptr);
+  EXPECT_EQ(view.pageStatuses, (std::vector<std::string>{"http://x.test/link", ""}));
+  EXPECT_EQ(send("DISPID_DOCUMENTCOMPLETE", nullptr), 0);
 }
 
 // The game notices on the service's game pages: startGame records a

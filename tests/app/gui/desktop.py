@@ -73,6 +73,9 @@ class Xvfb:
 
     def __exit__(self, *exc):
         self.gdk.close()
+        # Let go of it while the server runs: a closed display finalised after
+        # the server is gone hits an X I/O error, and GDK then ends Python with 1.
+        self.gdk = None
         stop(self.process)
         self.process.stderr.close()
 
@@ -150,17 +153,20 @@ class SessionBus:
 
 
 class PageServer:
-    """Pages by path on 127.0.0.1; `requests` lists every path asked for."""
+    """Pages by path on 127.0.0.1; `requests` lists every path asked for,
+    `headers` the request headers of each, in the same order."""
 
     def __init__(self, pages):
         self.pages = pages
         self.requests = []
+        self.headers = []
 
     def __enter__(self):
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                server.headers.append(dict(self.headers))
                 server.requests.append(self.path)
                 body = server.pages.get(self.path.split("?")[0])
                 if body is None:
@@ -198,11 +204,14 @@ def page(title, script=""):
 
 class Client:
     """The client on `xvfb`, with its own data folder (the settings given as
-    {section: {key: value}} written first) and the bus address given, or none."""
+    {section: {key: value}} written first) and the bus address given, or none;
+    `env` changes its environment (None removes a variable), `cwd` is where it
+    starts."""
 
-    def __init__(self, program, xvfb, host, folder, settings=None, bus=None, args=()):
+    def __init__(self, program, xvfb, host, folder, settings=None, bus=None, args=(), env=None, cwd=None):
         self.program, self.xvfb, self.host, self.folder = program, xvfb, host, folder
         self.settings, self.bus, self.args = settings or {}, bus, args
+        self.env_changes, self.cwd = env or {}, cwd
         self.data = os.path.join(folder, "data", "D-ORB", "balvek", "app")
 
     def __enter__(self):
@@ -220,9 +229,14 @@ class Client:
                    NO_AT_BRIDGE="1", LANG="C.UTF-8")
         if self.bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        for name, value in self.env_changes.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         self.log = open(os.path.join(self.folder, "client.log"), "w")
         self.process = subprocess.Popen([self.program, *self.args], env=env, stdout=self.log, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL, start_new_session=True)
+                                        stdin=subprocess.DEVNULL, start_new_session=True, cwd=self.cwd)
         self.window = wait_for(self._main_window, START_TIMEOUT, "the main window")
         return self
 

@@ -1,0 +1,184 @@
+#include "app/GtkMainWindow.h"
+
+#include "platform/Messages.h"
+
+namespace balvek::app {
+namespace {
+
+constexpr int kSeparatorHeight = 2, kAddressHeight = 20;
+
+// The address box and the status bar keep a compact font and no inner
+// padding, so the strip is 22 pixels high and the status bar 20.
+constexpr const char* kStyle =
+    "#balvek-address { min-height: 0; padding-top: 0; padding-bottom: 0; font-size: 12px; }\n"
+    "#balvek-status label { font-size: 12px; }\n";
+
+void ApplyStyle() {
+  static bool applied = false;
+  if (applied) return;
+  applied = true;
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+// A sunken line: dark above, light below.
+gboolean DrawSeparator(GtkWidget* widget, cairo_t* cr, gpointer) {
+  const int width = gtk_widget_get_allocated_width(widget);
+  cairo_set_source_rgb(cr, 0.627, 0.627, 0.627);
+  cairo_rectangle(cr, 0, 0, width, 1);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 0, 1, width, 1);
+  cairo_fill(cr);
+  return TRUE;
+}
+
+// One line, ellipsis at the end, inset by 3 pixels; as wide as its place,
+// never wider because of its text.
+GtkLabel* StatusPart() {
+  GtkWidget* label = gtk_label_new("");
+  gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_widget_set_margin_start(label, kStatusInset);
+  gtk_widget_set_margin_end(label, kStatusInset);
+  return GTK_LABEL(label);
+}
+
+// GTK labels take UTF-8 only; a broken sequence shows as U+FFFD.
+std::string ValidText(std::string_view text) {
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string result(valid);
+  g_free(valid);
+  return result;
+}
+
+}  // namespace
+
+StatusBar MakeStatusBar() {
+  ApplyStyle();
+  StatusBar status{gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0), StatusPart(), StatusPart()};
+  gtk_widget_set_name(status.bar, "balvek-status");
+  gtk_widget_set_size_request(status.bar, -1, kStatusBarHeight);
+  gtk_widget_set_size_request(GTK_WIDGET(status.left), kStatusLeftWidth - 2 * kStatusInset, -1);
+  gtk_widget_set_hexpand(GTK_WIDGET(status.right), TRUE);
+  gtk_box_pack_start(GTK_BOX(status.bar), GTK_WIDGET(status.left), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(status.bar), GTK_WIDGET(status.right), TRUE, TRUE, 0);
+  return status;
+}
+
+GtkMainWindow::GtkMainWindow(WebKitWebContext* context)
+    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      toolbarSlot_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)),
+      address_(GTK_ENTRY(gtk_entry_new())),
+      status_(MakeStatusBar()),
+      switchboard_(*this),
+      webView_(context, switchboard_.handle()) {
+  switchboard_.SetWebView(webView_.handle());
+  gtk_window_set_title(window(), "BALVEK");
+  gtk_window_set_default_size(window(), kWebViewWidth, kWebViewHeight + kAboveWebView + kStatusBarHeight);
+  GdkGeometry minimum{};
+  minimum.min_width = minimum.min_height = kMinimumSize;
+  gtk_window_set_geometry_hints(window(), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+
+  GtkWidget* strip = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_widget_set_size_request(strip, -1, kStripHeight);
+  gtk_box_pack_start(GTK_BOX(strip), toolbarSlot_, FALSE, FALSE, 0);
+  GtkWidget* address = GTK_WIDGET(address_);
+  gtk_widget_set_name(address, "balvek-address");
+  gtk_widget_set_size_request(address, -1, kAddressHeight);
+  gtk_widget_set_valign(address, GTK_ALIGN_CENTER);
+  gtk_box_pack_start(GTK_BOX(strip), address, TRUE, TRUE, 0);
+
+  GtkWidget* separator = gtk_drawing_area_new();
+  gtk_widget_set_size_request(separator, -1, kSeparatorHeight);
+  gtk_widget_set_margin_top(separator, 1);
+  gtk_widget_set_margin_bottom(separator, kAboveWebView - kStripHeight - 1 - kSeparatorHeight);
+  g_signal_connect(separator, "draw", G_CALLBACK(DrawSeparator), nullptr);
+
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column), strip, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), separator, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), webView_.widget(), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(column), status_.bar, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column);
+  gtk_widget_show_all(column);
+  // The keyboard belongs to the page until the user clicks elsewhere.
+  gtk_window_set_focus(window(), webView_.widget());
+
+  g_signal_connect(address_, "activate", G_CALLBACK(OnActivate), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+}
+
+GtkMainWindow::~GtkMainWindow() {
+  if (!window_) return;
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(window_);
+}
+
+void GtkMainWindow::Start(bool gameClient) {
+  platform::SendMessage(handle(), platform::WM_COMMAND, gameClient ? ID_GAME : ID_HOME, 0);
+  if (gameClient) platform::PostMessage(handle(), platform::WM_COMMAND, ID_CHECK_LOG_FOLDER, 0);
+}
+
+void GtkMainWindow::Show() { gtk_widget_show(window_); }
+
+void GtkMainWindow::SetToolbar(GtkWidget* toolbar) {
+  GList* old = gtk_container_get_children(GTK_CONTAINER(toolbarSlot_));
+  for (GList* child = old; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
+  g_list_free(old);
+  gtk_box_pack_start(GTK_BOX(toolbarSlot_), toolbar, FALSE, FALSE, 0);
+  gtk_widget_show(toolbar);
+}
+
+void GtkMainWindow::ShowStatus(std::string_view text) {
+  if (window_) gtk_label_set_text(status_.left, ValidText(text).c_str());
+}
+
+void GtkMainWindow::ShowPageStatus(std::string_view text) {
+  if (window_) gtk_label_set_text(status_.right, ValidText(text).c_str());
+}
+
+std::string GtkMainWindow::Address() const { return window_ ? gtk_entry_get_text(address_) : ""; }
+
+void GtkMainWindow::SetAddress(std::string_view address) {
+  if (window_) gtk_entry_set_text(address_, ValidText(address).c_str());
+}
+
+void GtkMainWindow::SetTitle(std::string_view title) {
+  if (window_) gtk_window_set_title(window(), ValidText(title).c_str());
+}
+
+void GtkMainWindow::Close() {
+  if (window_) gtk_widget_destroy(window_);
+}
+
+void GtkMainWindow::ShowBalloon(std::string_view text, std::string_view title) {
+  if (notices_) notices_(text, title);
+}
+
+void GtkMainWindow::OnActivate(GtkEntry*, GtkMainWindow* self) {
+  platform::SendMessage(self->handle(), platform::WM_COMMAND, ID_OK, 0);
+}
+
+// A new size drops the left part's text until the next "STATUS"; the page's
+// status text stays.
+gboolean GtkMainWindow::OnConfigure(GtkWidget*, GdkEventConfigure* event, GtkMainWindow* self) {
+  const bool resized = self->width_ && (event->width != self->width_ || event->height != self->height_);
+  self->width_ = event->width;
+  self->height_ = event->height;
+  if (resized) gtk_label_set_text(self->status_.left, "");
+  return FALSE;
+}
+
+void GtkMainWindow::OnDestroy(GtkWidget*, GtkMainWindow* self) {
+  self->window_ = nullptr;
+  platform::PostQuitMessage(0);
+}
+
+}  // namespace balvek::app

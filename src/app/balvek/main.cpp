@@ -1,0 +1,61 @@
+// balvek: the desktop client, the main window around the service's pages.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "app/DataFolder.h"
+#include "app/GtkDialogs.h"
+#include "app/GtkInput.h"
+#include "app/GtkMainWindow.h"
+#include "platform/CommandLine.h"
+#include "platform/Folders.h"
+#include "platform/Window.h"
+
+namespace {
+
+const balvek::platform::CommandLine kCommandLine(
+    "balvek",
+    "usage: balvek [GTK OPTIONS]\n"
+    "  Opens the main window on the GAME page (STATUS/GAME_HOME of config.ini); a copy\n"
+    "  named logana started in the data folder opens the HOME page and is the analyzer alone.\n"
+    "  The data folder is $XDG_DATA_HOME/D-ORB/balvek/app; BALVEK_SERVICE_HOST names the\n"
+    "  service's web host.\n"
+    "  --display=DISPLAY   the X display to use (and GTK's other options)\n"
+    "  --help, --version\n");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace balvek;
+  if (argc > 1)
+    if (const std::optional<int> status = kCommandLine.Standard(argv[1])) return *status;
+  // GTK's own options are taken out; anything left is wrong.
+  if (!gtk_parse_args(&argc, &argv)) return kCommandLine.Wrong("bad GTK option");
+  if (argc > 1) return kCommandLine.Wrong(std::string("unknown argument ") + argv[1]);
+  // Every start-up failure is a message box, so the display comes first.
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "balvek: cannot open the display\n");
+    return 1;
+  }
+  platform::BindMainThread();
+  app::GtkDialogService dialogs;
+  platform::SetDialogService(&dialogs);
+  if (!app::EnterDataFolder(app::ProgramPath())) return 1;
+  app::InstallInputRules();
+
+  WebKitWebContext* context = webview::CreateWebContext(platform::DataFolder());
+  int code = 0;
+  {
+    app::GtkMainWindow window(context);
+    dialogs.SetOwnerWindow(window.window());
+    window.Start(app::GameClientMode());
+    window.Show();
+    code = platform::RunMessageLoop();
+    dialogs.SetOwnerWindow(nullptr);
+  }
+  g_object_unref(context);
+  platform::SetDialogService(nullptr);
+  return code;
+}

@@ -1,0 +1,201 @@
+"""The window tests' session on top of desktop.py: one client on its own
+Xvfb, page server and data folder, with the diagnostic lines read, a
+default web browser that only notes the addresses it is given, and the
+status bar read by comparing it with the client's own status bar drawn alone.
+
+Every wait has a deadline; close() ends every process the session started.
+"""
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import desktop  # noqa: E402
+from analyzer_e2e import LogListener  # noqa: E402  (one listener for the diagnostic lines)
+from desktop import wait_for  # noqa: E402,F401  (the tests' one wait)
+
+BIN = None     # the folder of the client's programs
+RENDER = None  # the status bar drawn alone (tests/app/gui/StatusBarRender.cpp)
+
+
+def ppm_rows(ppm):
+    """A binary 8-bit PPM as rows of (r, g, b)."""
+    fields, at = [], 0
+    while len(fields) < 4:
+        while ppm[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[at:end])
+        at = end
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    width, height, data = int(fields[1]), int(fields[2]), ppm[at + 1:]
+    return [[tuple(data[(row * width + col) * 3:(row * width + col) * 3 + 3]) for col in range(width)]
+            for row in range(height)]
+
+
+def ink(rows, background):
+    """The points clearly darker than the background: the text's pixels."""
+    level = sum(background) / 3 - 60
+    return {(x, y) for y, row in enumerate(rows) for x, pixel in enumerate(row) if sum(pixel) / 3 < level}
+
+
+class Session:
+    """One client on its own display, page server and data folder.
+
+    `settings`: {section: {key: value}} for config.ini, "{records}" standing
+    for an empty records folder; `fresh_account`: no XDG_DATA_HOME, and a
+    HOME without ~/.local; `program`: the client under another file name,
+    started in the data folder when `in_data_folder`."""
+
+    def __init__(self, test, pages, settings=None, fresh_account=False, program=None, in_data_folder=False):
+        self.stack = contextlib.ExitStack()
+        self.tmp = tempfile.mkdtemp(prefix="balvek-gui-")
+        self.stack.callback(shutil.rmtree, self.tmp, True)
+        try:
+            self.xvfb = self.stack.enter_context(desktop.Xvfb())
+        except RuntimeError as error:
+            self.close()
+            test.fail(str(error))
+        self.server = self.stack.enter_context(desktop.PageServer(pages))
+        self.records = os.path.join(self.tmp, "records")
+        os.makedirs(self.records)
+        settings = {section: {key: value.replace("{records}", self.records) for key, value in keys.items()}
+                    for section, keys in (settings or {}).items()}
+        self.opened = os.path.join(self.tmp, "opened.txt")
+        self.install_default_browser()
+        env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.tmp, "no-bus")}
+        if fresh_account:
+            env["XDG_DATA_HOME"] = None
+            env["HOME"] = os.path.join(self.tmp, "fresh")
+        self.log = LogListener()
+        self.stack.callback(self.log.close)
+        client = desktop.Client(self.program_named(program), self.xvfb, self.server.host, self.tmp, settings,
+                                env=env)
+        if in_data_folder:
+            client.cwd = client.data
+        self.data = os.path.join(self.tmp, "fresh", ".local", "share", "D-ORB", "balvek", "app") \
+            if fresh_account else client.data
+        self.client = self.stack.enter_context(client)
+        self.window = self.client.window
+
+    def url(self, path):
+        return "http://%s%s" % (self.server.host, path)
+
+    def program_named(self, name):
+        """The client's program file, or a link to it (or a copy) under
+        `name`, beside what it loads from its own folder."""
+        program = os.path.join(BIN, "balvek")
+        if not name:
+            return program
+        folder = os.path.join(self.tmp, "bin")
+        os.makedirs(folder)
+        for entry in os.listdir(BIN):
+            if entry.endswith(".so") or entry == "lib":
+                os.symlink(os.path.join(BIN, entry), os.path.join(folder, entry))
+        renamed = os.path.join(folder, name)
+        try:
+            os.link(program, renamed)
+        except OSError:
+            shutil.copy2(program, renamed)
+        return renamed
+
+    def install_default_browser(self):
+        """The desktop's default handler for web addresses: a script that
+        writes the address it is given to opened.txt."""
+        applications = os.path.join(self.tmp, "data", "applications")
+        os.makedirs(applications)
+        stub = os.path.join(self.tmp, "browser.sh")
+        with open(stub, "w") as out:
+            out.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.opened)
+        os.chmod(stub, 0o755)
+        with open(os.path.join(applications, "balvek-test-browser.desktop"), "w") as out:
+            out.write("[Desktop Entry]\nType=Application\nName=Test Browser\nExec=%s %%u\n"
+                      "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % stub)
+        os.makedirs(os.path.join(self.tmp, "config"))
+        with open(os.path.join(self.tmp, "config", "mimeapps.list"), "w") as out:
+            out.write("[Default Applications]\nx-scheme-handler/http=balvek-test-browser.desktop\n"
+                      "x-scheme-handler/https=balvek-test-browser.desktop\n")
+
+    def opened_addresses(self):
+        try:
+            with open(self.opened) as lines:
+                return lines.read().split()
+        except FileNotFoundError:
+            return []
+
+    # ---- X ----------------------------------------------------------------
+
+    def xdotool(self, *args):
+        return self.xvfb.xdotool(*args)
+
+    def windows_named(self, name):
+        return self.xdotool("search", "--onlyvisible", "--name", "^%s$" % name).split()
+
+    def title(self):
+        return self.client.title()
+
+    def wait_title(self, title, timeout=20):
+        self.client.wait_title(title, timeout)
+
+    def geometry(self):
+        return self.client.geometry()
+
+    def window_pixels(self):
+        x, y, width, height = self.geometry()
+        return self.xvfb.pixels(x, y, width, height)
+
+    def click(self, x, y, button=1):
+        """A click at window coordinates."""
+        self.xdotool("mousemove", "--window", self.window, x, y)
+        self.xdotool("click", button)
+
+    def type_address(self, text):
+        """Types `text` into the address box and presses Enter."""
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.click(self.geometry()[2] // 2, 10)
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", 5, text)
+        self.xdotool("key", "Return")
+
+    # ---- the status bar ---------------------------------------------------
+
+    def status_matches(self, left, right):
+        """Whether the window's status bar shows `left` and `right`: its ink
+        against the ink of the client's status bar drawn with those texts
+        (the window may be focused and the drawing not, which changes the
+        text's colour but not its pixels)."""
+        x, y, width, height = self.geometry()
+        done = subprocess.run([RENDER, str(width), left, right], env=dict(os.environ, DISPLAY=self.xvfb.display),
+                              capture_output=True, timeout=30)
+        if done.returncode != 0:
+            raise AssertionError("statusbar-render: %s" % done.stderr.decode())
+        reference = ppm_rows(done.stdout)
+        background = reference[0][-1]
+        shown = ink(self.xvfb.pixels(x, y + height - len(reference), width, len(reference)), background)
+        wanted = ink(reference, background)
+        return len(shown ^ wanted) <= max(3, len(wanted) // 50)
+
+    def wait_status(self, left, right, timeout=15):
+        wait_for(lambda: self.status_matches(left, right), timeout,
+                 "the status bar to show %r | %r" % (left, right))
+
+    def log_lines(self):
+        return self.log.read()
+
+    def close(self):
+        self.stack.close()
+
+
+def main():
+    """usage: SCRIPT BIN_DIR STATUSBAR_RENDER [unittest arguments]"""
+    import unittest
+    global BIN, RENDER
+    BIN = os.path.abspath(sys.argv.pop(1))
+    RENDER = os.path.abspath(sys.argv.pop(1))
+    unittest.main(module="__main__")
