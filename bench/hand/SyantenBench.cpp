@@ -1,6 +1,6 @@
 // Shanten numbers of 100,000 random hands drawn from a shuffled wall (fixed
-// seed); one evaluation per iteration. The plain search of the tests, run in
-// the same process, is the baseline.
+// seed); one evaluation per iteration. The search the calculator replaced and
+// the plain search of the tests, run in the same process, are the baselines.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -8,6 +8,7 @@
 
 #include "hand/HandTestUtil.h"
 #include "hand/ReferenceSyanten.h"
+#include "hand/SearchSyanten.h"
 #include "hand/Syanten.h"
 
 namespace {
@@ -63,6 +64,11 @@ void SlotForm(benchmark::State& state) {
         [](const Slots& hand) { return balvek::hand::CalcSyanten(hand); });
 }
 
+void FormerSearch(benchmark::State& state) {
+  Cycle(state, Hands(static_cast<int>(state.range(0))),
+        [](const CountVector& hand) { return balvek::testing::SearchSyanten(hand, false); });
+}
+
 void PlainSearch(benchmark::State& state) {
   Cycle(state, Hands(static_cast<int>(state.range(0))),
         [](const CountVector& hand) { return balvek::testing::ReferenceSyanten::Calc(hand, false); });
@@ -86,6 +92,7 @@ void Machi(benchmark::State& state) {
 
 BENCHMARK(CountForm)->Arg(14)->Arg(13);
 BENCHMARK(SlotForm)->Arg(14)->Arg(13);
+BENCHMARK(FormerSearch)->Arg(14)->Arg(13);
 BENCHMARK(PlainSearch)->Arg(14)->Arg(13);
 BENCHMARK(Machi);
 

@@ -1,7 +1,7 @@
 #pragma once
-// A count vector read eight counts to a word: the total and, for counts
-// 0..4, one bit mask per threshold (bit k for kind k). Internal to the
-// calculator.
+// A count vector read eight counts to a word: per count byte, flags for the
+// thresholds 1..4, gathered into bit masks (bit k for kind k) or added up.
+// Internal to the calculator.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +32,39 @@ constexpr std::uint32_t Neighbours(std::uint32_t kinds) {
 
 static_assert(std::endian::native == std::endian::little, "counts are read as little-endian words");
 
+inline constexpr std::uint64_t kByteLow = 0x0101010101010101;
+
+// Eight counts of one word: the low bit of each byte says whether that count
+// reaches 1, 2, 3, or is 4. Right only for counts 0..4 (see `over`).
+struct CountWord {
+  explicit CountWord(std::uint64_t word) : tiles(word) {
+    const std::uint64_t half = word >> 1;
+    const std::uint64_t quarter = word >> 2;
+    present = (word | half | quarter) & kByteLow;
+    pair = (half | quarter) & kByteLow;
+    set = (quarter | (half & word)) & kByteLow;
+    quad = quarter & kByteLow;
+    // A byte of 5..255 has its high bit set itself or after adding 123.
+    over = ((word + 0x7B7B7B7B7B7B7B7B) | word) & 0x8080808080808080;
+  }
+  std::uint64_t tiles, present, pair, set, quad, over;
+};
+
+// Calls add(CountWord, first kind of the word) for kinds 0..7, 8..15, 16..23,
+// 24..31 and 32..33.
+template <class Add>
+void ForEachCountWord(std::span<const std::uint8_t, kKinds> counts, Add add) {
+  for (int at = 0; at < 32; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, counts.data() + at, sizeof word);
+    add(CountWord(word), at);
+  }
+  add(CountWord(counts[32] | counts[33] << 8), 32);
+}
+
+// The bytes of a word added up; right while the sum stays below 256.
+constexpr int SumBytes(std::uint64_t bytes) { return static_cast<int>((bytes * kByteLow) >> 56); }
+
 struct CountMasks {
   std::uint64_t present = 0;  // count >= 1
   std::uint64_t pair = 0;     // count >= 2
@@ -41,42 +74,21 @@ struct CountMasks {
 
   // False when some count is above 4; the masks are then incomplete.
   bool Read(std::span<const std::uint8_t, kKinds> counts) {
-    for (int at = 0; at < 32; at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, counts.data() + at, sizeof word);
-      if (!Add(word, at)) return false;
-    }
-    return Add(counts[32] | counts[33] << 8, 32);
+    std::uint64_t over = 0;
+    ForEachCountWord(counts, [&](const CountWord& w, int at) {
+      over |= w.over;
+      total += SumBytes(w.tiles);
+      present |= Gather(w.present) << at;
+      pair |= Gather(w.pair) << at;
+      set |= Gather(w.set) << at;
+      quad |= Gather(w.quad) << at;
+    });
+    return over == 0;
   }
 
  private:
-  static constexpr std::uint64_t kLow = 0x0101010101010101;
-  static constexpr std::uint64_t kHigh = 0x8080808080808080;
-
   // Bit 0 of each byte into one bit per byte.
   static std::uint64_t Gather(std::uint64_t bits) { return (bits * 0x0102040810204080) >> 56; }
-
-  bool Add(std::uint64_t word, int at) {
-    // A byte of 5..255 has its high bit set itself or after adding 123.
-    if (((word + 0x7B7B7B7B7B7B7B7B) | word) & kHigh) return false;
-    total += static_cast<int>((word * kLow) >> 56);
-    const std::uint64_t half = word >> 1;
-    const std::uint64_t quarter = word >> 2;
-    present |= Gather((word | half | quarter) & kLow) << at;
-    pair |= Gather((half | quarter) & kLow) << at;
-    set |= Gather((quarter | (half & word)) & kLow) << at;
-    quad |= Gather(quarter & kLow) << at;
-    return true;
-  }
 };
-
-// Bits set in `mask`, inline: the library call the compiler makes for the
-// baseline instruction set costs more than this.
-constexpr int CountBits(std::uint64_t mask) {
-  mask -= (mask >> 1) & 0x5555555555555555;
-  mask = (mask & 0x3333333333333333) + ((mask >> 2) & 0x3333333333333333);
-  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0F;
-  return static_cast<int>((mask * 0x0101010101010101) >> 56);
-}
 
 }  // namespace balvek::hand

@@ -1,248 +1,221 @@
+// The shanten number from tables. The cut search tries the number tiles of
+// each suit on their own (no block crosses a suit) with the honors and the
+// melds fixed, and a path's value depends only on its totals of sets,
+// partial sets and pairs and on its lone tiles. So each suit is looked up
+// once (SuitTable.h) and the suits' best scores are combined within the
+// hand's budget of blocks; the result is the search's, rule for rule.
 #include "hand/Syanten.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+#include <array>
+#include <utility>
 
 #include "hand/CountMasks.h"
+#include "hand/SuitTable.h"
 
 namespace balvek::hand {
 namespace {
 
-// The start value of the search, and the answer for a hand no game can hold
-// (a kind more than four times, more than 14 tiles): such a hand has no
-// shanten number, so it reads like one never evaluated.
+// The answer for a hand no game can hold (a kind more than four times, more
+// than 14 tiles): such a hand has no shanten number, so it reads like one
+// never evaluated.
 constexpr int kNoSyanten = 8;
-constexpr std::uint32_t kHonorBit = 1u << 27;
-constexpr std::uint32_t kNumberMask = kHonorBit - 1;
-constexpr int kHonorShift = kNumberKinds;
-constexpr std::uint32_t kHonorMask = 0x7F;
+constexpr int kSuitKinds = 9;
 
-// The working state of one shanten calculation, on the stack.
-class SyantenCalc {
+const SuitValue& SuitOf(const std::uint8_t* counts) {
+  unsigned state = 0;
+#pragma GCC unroll 9
+  for (int i = 0; i < kSuitKinds; ++i) state = kSuitNext[state * kSuitCounts + counts[i]];
+  return kSuitValues[state];
+}
+
+using Suits = std::array<const SuitValue*, 3>;
+
+// A 1 in the low bit of each byte of the count word at `at` that is a yaochu
+// kind.
+constexpr std::uint64_t YaochuBytes(int at) {
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < 8 && at + i < kKinds; ++i)
+    if (kYaochuMask >> (at + i) & 1) bytes |= std::uint64_t{1} << (8 * i);
+  return bytes;
+}
+constexpr std::uint64_t kYaochuBytes[] = {YaochuBytes(0), YaochuBytes(8), YaochuBytes(16), YaochuBytes(24),
+                                          YaochuBytes(32)};
+
+// What the count vector holds as a whole, for the domain check and the seven
+// pairs and thirteen orphans forms; sums are kept per byte and added at the end.
+class Tally {
  public:
-  explicit SyantenCalc(std::span<const std::uint8_t, kKinds> counts) {
-    std::memcpy(counts_.data(), counts.data(), kKinds);
+  explicit Tally(std::span<const std::uint8_t, kKinds> counts) {
+    ForEachCountWord(counts, [this](const CountWord& w, int at) {
+      over_ |= w.over;
+      tiles_ += w.tiles;
+      present_ += w.present;
+      pairs_ += w.pair;
+      yaochu_ += w.present & kYaochuBytes[at / 8];
+      yaochuPairs_ |= w.pair & kYaochuBytes[at / 8];
+      quads_ |= w.quad;
+    });
   }
-  int Run(const CountMasks& masks, bool noTile);
+  // Until this holds the sums below mean nothing.
+  bool InDomain() const { return over_ == 0 && Tiles() <= 14; }
+  int Tiles() const { return SumBytes(tiles_); }
+  int Kinds() const { return SumBytes(present_); }
+  int Pairs() const { return SumBytes(pairs_); }
+  int YaochuKinds() const { return SumBytes(yaochu_); }
+  bool YaochuPair() const { return yaochuPairs_ != 0; }
+  bool AnyQuad() const { return quads_ != 0; }
 
  private:
-  int SettleIsolated(const CountMasks& masks);
-  void Search(int a, int rest);
-  void Leaf();
-  // No leaf below the current path can end under this value: `rest` more
-  // tiles give at most rest/3 sets and lower 8 - 2m - t - p by at most
-  // 2*rest/3, and a leaf never ends under 3 - m.
-  int LowerBound(int rest) const {
-    const int byBlocks = 8 - 2 * mentsu_ - taatsu_ - toitsu_ - 2 * rest / 3;
-    const int bySets = 3 - mentsu_ - rest / 3;
-    return std::max(byBlocks, bySets);
-  }
-
-  CountVector counts_;
-  // Number kinds the search visits; counts of these may drop to 0 on a path.
-  std::uint32_t searched_ = 0;
-  int mentsu_ = 0;
-  int taatsu_ = 0;
-  int toitsu_ = 0;
-  int honorQuads_ = 0;
-  std::uint32_t quadMask_ = 0;
-  std::uint32_t isolatedMask_ = 0;
-  int best_ = kNoSyanten;
+  std::uint64_t over_ = 0, tiles_ = 0, present_ = 0, pairs_ = 0, yaochu_ = 0, yaochuPairs_ = 0, quads_ = 0;
 };
 
-int SyantenCalc::Run(const CountMasks& masks, bool noTile) {
-  if (noTile) toitsu_ = 1;
-  const int total = masks.total;
-  const int melds = (14 - total) / 3;
-
-  if (total >= 13) {
-    const int kinds = CountBits(masks.present);
-    const int s7 = 6 - CountBits(masks.pair) + (kinds < 7 ? 7 - kinds : 0);
-    const int s13 = 13 - CountBits(masks.present & kYaochuMask) - ((masks.pair & kYaochuMask) ? 1 : 0);
-    best_ = std::min({best_, s7, s13});
+// The honors are fixed: a pair is a pair, three or four a set, a lone tile
+// or a fourth copy joins nothing.
+struct Honors {
+  explicit Honors(const std::uint8_t* counts) {
+    // By count 0..4, one byte each: sets, pairs, kinds held four times, lone
+    // tiles that are no fourth copy.
+    static constexpr std::uint32_t kByCount[] = {0, 0x01000000, 0x00000100, 0x00000001, 0x00010001};
+    std::uint32_t sum = 0;
+#pragma GCC unroll 7
+    for (int i = 0; i < kHonorKinds; ++i) sum += kByCount[counts[i]];
+    sets = sum & 0xFF;
+    pairs = sum >> 8 & 0xFF;
+    quads = sum >> 16 & 0xFF;
+    otherLone = sum >> 24;
   }
+  LoneClass Lone() const { return otherLone > 0 ? kOtherLone : quads > 0 ? kQuadLone : kNoLone; }
 
-  // Honors: a lone tile or a fourth copy joins nothing; pairs and triplets
-  // are fixed.
-  const auto honors = [&](std::uint64_t mask) { return static_cast<std::uint32_t>(mask >> kHonorShift) & kHonorMask; };
-  const std::uint32_t quads = honors(masks.quad);
-  const std::uint32_t lone = (honors(masks.present) & ~honors(masks.pair)) | quads;
-  toitsu_ += CountBits(honors(masks.pair) & ~honors(masks.set));
-  mentsu_ += CountBits(honors(masks.set));
-  honorQuads_ = CountBits(quads);
-  if (honorQuads_ > 0 && total % 3 == 2) --honorQuads_;
-  if (lone) {
-    isolatedMask_ |= kHonorBit;
-    if ((lone & ~quads) == 0) quadMask_ |= kHonorBit;
-  }
+  int sets, pairs, quads, otherLone;
+};
 
-  quadMask_ |= static_cast<std::uint32_t>(masks.quad) & kNumberMask;
-  const int rest = SettleIsolated(masks);
-  mentsu_ += melds;
-  Search(0, rest);
-  return best_;
+// The best scores of one group (a suit, the honor pairs, or several side by
+// side) for budgets 0..4.
+using Row = std::array<int, kBlockBudget + 1>;
+struct Scores {
+  Row noHead;
+  Row head;
+};
+
+Row RowOf(const std::int8_t (&row)[kBlockBudget + 1]) {
+  Row out;
+  std::copy(std::begin(row), std::end(row), out.begin());
+  return out;
 }
 
-// A number kind with no tiles within two places in its suit has one cut in
-// the search whatever the path: a lone tile, a pair, a triplet, or a triplet
-// and a lone fourth tile. Settling those kinds first leaves the search only
-// the tiles that can combine. Returns how many those are.
-int SyantenCalc::SettleIsolated(const CountMasks& masks) {
-  const std::uint32_t present = static_cast<std::uint32_t>(masks.present) & kNumberMask;
-  const std::uint32_t pair = static_cast<std::uint32_t>(masks.pair);
-  const std::uint32_t set = static_cast<std::uint32_t>(masks.set);
-  const std::uint32_t quad = static_cast<std::uint32_t>(masks.quad);
-  const std::uint32_t isolated = present & ~Neighbours(present);
-  toitsu_ += CountBits(isolated & pair & ~set);
-  mentsu_ += CountBits(isolated & set);
-  isolatedMask_ |= isolated & (~pair | quad);
-  searched_ = present & ~isolated;
-  return CountBits(searched_) + CountBits(searched_ & pair) + CountBits(searched_ & set) + CountBits(searched_ & quad);
+Scores HonorScores(int pairs) {
+  Scores s;
+  for (int k = 0; k <= kBlockBudget; ++k) {
+    s.noHead[k] = std::min(pairs, k);
+    s.head[k] = pairs > 0 ? std::min(pairs - 1, k) : kNoCut;
+  }
+  return s;
 }
 
-void SyantenCalc::Leaf() {
-  int f = 8 - 2 * mentsu_ - taatsu_ - toitsu_;
-  int blocks = mentsu_ + taatsu_;
-  if (toitsu_ > 0) {
-    // One pair is the head, the others count as partial sets.
-    blocks += toitsu_ - 1;
-  } else if (quadMask_ != 0 && isolatedMask_ != 0 && (isolatedMask_ & ~quadMask_) == 0) {
-    // The only tiles left for a head are fourth copies: no fifth exists.
-    f += 1;
+// Two groups side by side: each budget split every way, at most one group
+// giving the head.
+Scores Combine(const Scores& a, const Scores& b) {
+  Scores out;
+  for (int k = 0; k <= kBlockBudget; ++k) {
+    out.noHead[k] = out.head[k] = kNoCut;
+    for (int i = 0; i <= k; ++i) {
+      out.noHead[k] = std::max(out.noHead[k], a.noHead[i] + b.noHead[k - i]);
+      out.head[k] = std::max({out.head[k], a.head[i] + b.noHead[k - i], a.noHead[i] + b.head[k - i]});
+    }
   }
-  if (blocks > 4) f += blocks - 4;
-  if (f != -1 && f < honorQuads_) f = honorQuads_;
-  if (f < best_) best_ = f;
+  return out;
 }
 
-// Cuts the number tiles from kind `a` on; `rest` counts the tiles still in
-// counts_ at searched kinds >= a. Each cut is undone before the next is
-// tried. The order of the cuts does not change the result, only how soon
-// the bound prunes: blocks come before lone tiles.
-void SyantenCalc::Search(int a, int rest) {
-  if (best_ == -1) return;
-  std::uint32_t ahead = searched_ & (~0u << a);
-  while (ahead != 0 && counts_[std::countr_zero(ahead)] == 0) ahead &= ahead - 1;
-  if (ahead == 0) {
-    Leaf();
-    return;
+// The whole hand's best no-head and head scores within `budget`.
+std::pair<int, int> CombineRows(const std::array<Scores, 3>& suits, int honorPairs, int budget) {
+  const Scores all = Combine(Combine(Combine(suits[0], suits[1]), suits[2]), HonorScores(honorPairs));
+  return {all.noHead[budget], all.head[budget]};
+}
+
+// The same for suits whose rows rise by 2s, then 1s (nearly all): side by
+// side their rises merge, and a budget of k takes the k largest.
+std::pair<int, int> AddRises(const Suits& suits, int honorPairs, int budget) {
+  const auto top = [budget](int twos, int ones) {
+    const int sets = std::min(twos, budget);
+    return 2 * sets + std::min(ones, budget - sets);
+  };
+  int twos = 0, ones = honorPairs;
+  for (const SuitValue* s : suits) twos += s->twos, ones += s->ones;
+  int head = honorPairs > 0 ? top(twos, ones - 1) : kNoCut;
+  for (const SuitValue* s : suits)
+    if (s->hasHead) head = std::max(head, top(twos - s->twos + s->headTwos, ones - s->ones + s->headOnes));
+  return {top(twos, ones), head};
+}
+
+std::pair<int, int> BestScores(const Suits& suits, int honorPairs, int budget) {
+  if (suits[0]->concave && suits[1]->concave && suits[2]->concave) return AddRises(suits, honorPairs, budget);
+  std::array<Scores, 3> rows;
+  for (int s = 0; s < 3; ++s) rows[s] = {RowOf(suits[s]->noHead), RowOf(suits[s]->head)};
+  return CombineRows(rows, honorPairs, budget);
+}
+
+// The quad rule makes a path with no pair whose lone tiles are all fourth
+// copies (and some of them) score one worse. The best no-head score of the
+// paths it spares: no such lone tile anywhere, or some other lone tile.
+int SparedNoHead(const Suits& suits, int honorPairs, LoneClass honorLone, int budget) {
+  const auto best = [&](auto rowOf) {
+    std::array<Scores, 3> rows;
+    for (int s = 0; s < 3; ++s) rows[s] = {rowOf(s), Row{kNoCut, kNoCut, kNoCut, kNoCut, kNoCut}};
+    return CombineRows(rows, honorPairs, budget).first;
+  };
+  const auto lone = [&](int s, LoneClass c) { return RowOf(suits[s]->byLone[c]); };
+  const auto any = [&](int s) { return RowOf(suits[s]->noHead); };
+  if (honorLone == kOtherLone) return best(any);
+  int spared = kNoCut;
+  if (honorLone == kNoLone) {
+    spared = best([&](int s) {
+      Row row = lone(s, kNoLone);
+      const Row other = lone(s, kOtherLone);
+      for (int k = 0; k <= kBlockBudget; ++k) row[k] = std::max(row[k], other[k]);
+      return row;
+    });
   }
-  if (LowerBound(rest) >= best_) return;
-  a = std::countr_zero(ahead);
-
-  std::uint8_t* c = &counts_[a];
-  const int pos = kPosition[a];
-  const int c0 = c[0];
-  const int c1 = pos < 8 ? c[1] : 0;
-  const int c2 = pos < 7 ? c[2] : 0;
-  const int c3 = pos < 6 ? c[3] : 0;
-  const std::uint32_t bit = 1u << a;
-
-  // Set aside: the tile joins no block.
-  auto lone = [&](int next, int used) {
-    --c[0];
-    isolatedMask_ |= bit;
-    Search(next, rest - used);
-    isolatedMask_ &= ~bit;
-    ++c[0];
-  };
-  auto sequence = [&](int next, int used) {
-    --c[0], --c[1], --c[2];
-    ++mentsu_;
-    Search(next, rest - used);
-    --mentsu_;
-    ++c[0], ++c[1], ++c[2];
-  };
-  // A partial set of a and a+d (d = 1 side, d = 2 gap).
-  auto partial = [&](int d, int next, int used) {
-    --c[0], --c[d];
-    ++taatsu_;
-    Search(next, rest - used);
-    --taatsu_;
-    ++c[0], ++c[d];
-  };
-
-  switch (c0) {
-    case 1:
-      if (pos < 6 && c1 == 1 && c2 >= 1 && c3 != 4) {
-        sequence(a + 2, 3);
-        return;
-      }
-      if (pos < 7 && c2 >= 1) {
-        if (c1 >= 1) sequence(a + 1, 3);
-        partial(2, a + 1, 2);
-      }
-      if (pos < 8 && c1 >= 1) partial(1, a + 1, 2);
-      lone(a + 1, 1);
-      return;
-    case 2:
-      c[0] -= 2;
-      ++toitsu_;
-      Search(a + 1, rest - 2);
-      --toitsu_;
-      c[0] += 2;
-      if (pos < 7 && c1 >= 1 && c2 >= 1) sequence(a, 3);
-      return;
-    case 3:
-      c[0] -= 3;
-      ++mentsu_;
-      Search(a + 1, rest - 3);
-      --mentsu_;
-      c[0] += 1;
-      ++toitsu_;
-      rest -= 2;
-      if (pos < 7 && c1 >= 1 && c2 >= 1) {
-        sequence(a + 1, 3);
-      } else if (pos < 7 && c1 == 0 && c2 >= 1) {
-        partial(2, a + 1, 2);
-      } else if (pos < 8 && c1 >= 1) {
-        partial(1, a + 1, 2);
-      }
-      rest += 2;
-      --toitsu_;
-      c[0] += 2;
-      if (pos < 7 && c1 >= 2 && c2 >= 2) {
-        c[0] -= 2, c[1] -= 2, c[2] -= 2;
-        mentsu_ += 2;
-        Search(a, rest - 6);
-        mentsu_ -= 2;
-        c[0] += 2, c[1] += 2, c[2] += 2;
-      }
-      return;
-    case 4:
-      c[0] -= 3;
-      ++mentsu_;
-      rest -= 3;
-      if (pos < 7 && c2 >= 1) {
-        if (c1 >= 1) sequence(a + 1, 3);
-        partial(2, a + 1, 2);
-      }
-      if (pos < 8 && c1 >= 1) partial(1, a + 1, 2);
-      lone(a + 1, 1);
-      --mentsu_;
-      c[0] += 1;
-      ++toitsu_;
-      rest += 1;
-      // One tile of a stays; moving past a leaves it out.
-      if (pos < 7 && c2 >= 1) {
-        if (c1 >= 1) sequence(a, 3);
-        partial(2, a + 1, 3);
-      }
-      if (pos < 8 && c1 >= 1) partial(1, a + 1, 3);
-      --toitsu_;
-      c[0] += 2;
-      return;
-    default:
-      return;
-  }
+  for (int other = 0; other < 3; ++other)
+    spared = std::max(spared, best([&](int s) { return s == other ? lone(s, kOtherLone) : any(s); }));
+  return spared;
 }
 
 int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
-  CountMasks masks;
-  if (!masks.Read(counts) || masks.total > 14) return kNoSyanten;
-  SyantenCalc calc(counts);
-  return calc.Run(masks, noTile);
+  const Tally tally(counts);
+  if (!tally.InDomain()) return kNoSyanten;
+  // Four melds and a pair made of no tiles.
+  if (noTile) return -1;
+  const int total = tally.Tiles();
+
+  int best = kNoSyanten;
+  if (total >= 13) {
+    const int kinds = tally.Kinds();
+    const int s7 = 6 - tally.Pairs() + (kinds < 7 ? 7 - kinds : 0);
+    const int s13 = 13 - tally.YaochuKinds() - (tally.YaochuPair() ? 1 : 0);
+    best = std::min(s7, s13);
+  }
+
+  const Honors honors(&counts[kNumberKinds]);
+  // Tiles not given are melds; they and the honor sets leave the number
+  // tiles a budget of blocks.
+  const int sets = (14 - total) / 3 + honors.sets;
+  const int budget = kBlockBudget - sets;
+  const Suits suits = {&SuitOf(&counts[0]), &SuitOf(&counts[kSuitKinds]), &SuitOf(&counts[2 * kSuitKinds])};
+  const auto [noHead, head] = BestScores(suits, honors.pairs, budget);
+  const int withHead = head >= 0 ? 7 - 2 * sets - head : kNoSyanten;
+  int withoutHead = 8 - 2 * sets - noHead;
+  if (tally.AnyQuad() && withoutHead < withHead &&
+      SparedNoHead(suits, honors.pairs, honors.Lone(), budget) < noHead)
+    ++withoutHead;
+  int cut = std::min(withHead, withoutHead);
+
+  // The honor-quad floor: each honor kind held four times keeps the number
+  // up by one (one fewer in a hand of 3n+2 tiles), unless the hand is complete.
+  int floor = honors.quads;
+  if (floor > 0 && total % 3 == 2) --floor;
+  if (cut != -1 && cut < floor) cut = floor;
+  return std::min(best, cut);
 }
 
 }  // namespace
