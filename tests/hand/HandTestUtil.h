@@ -21,7 +21,7 @@ inline hand::CountVector FromKinds(std::initializer_list<int> kinds) {
 }
 
 // Slot bytes holding the given kinds, distinct copies of each.
-inline hand::Slots SlotsFromKinds(std::initializer_list<int> kinds) {
+inline hand::Slots SlotsFromKinds(const std::vector<int>& kinds) {
   hand::Slots slots;
   slots.fill(hand::kNoTile);
   std::array<int, hand::kKinds> used{};
@@ -29,6 +29,7 @@ inline hand::Slots SlotsFromKinds(std::initializer_list<int> kinds) {
   for (int k : kinds) slots[i++] = static_cast<std::uint8_t>(k * 4 + used[k]++);
   return slots;
 }
+inline hand::Slots SlotsFromKinds(std::initializer_list<int> kinds) { return SlotsFromKinds(std::vector<int>(kinds)); }
 
 inline std::vector<int> KindsOf(const hand::CountVector& counts) {
   std::vector<int> kinds;

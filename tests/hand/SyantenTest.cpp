@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <numeric>
 #include <random>
 #include <vector>
 
 #include "hand/HandTestUtil.h"
 #include "hand/ReferenceSyanten.h"
+#include "hand/SearchSyanten.h"
+#include "hand/SuitTable.h"
 #include "hand/Syanten.h"
 
 namespace balvek::hand {
@@ -45,6 +50,7 @@ TEST(SyantenTest, HandsOfTheRulebook) {
       {"complete normal form", {0, 1, 2, 12, 13, 14, 24, 25, 26, 27, 27, 27, 28, 28}, -1, {}},
       {"complete seven pairs", {0, 0, 3, 3, 10, 10, 12, 12, 20, 20, 27, 27, 33, 33}, -1, {}},
       {"a quad is one pair for seven pairs", {0, 0, 0, 0, 3, 3, 10, 10, 12, 12, 20, 20, 27}, 2, {}},
+      {"a lone tile of another kind spares the quad rule", {0, 0, 0, 0, 12, 13, 14, 15, 16, 17, 24, 25, 26, 27}, 0, {}},
   };
   for (const HandCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,18 +111,92 @@ TEST(SyantenTest, HandsNoGameCanHoldAnswerEight) {
 // every size; the crowded ones bring quads and long runs.
 TEST(SyantenTest, SameNumbersAsThePlainSearch) {
   std::mt19937 rng(20240601);
-  for (int round = 0; round < 4000; ++round) {
+  for (int round = 0; round < 12000; ++round) {
     for (int n = 1; n <= 14; ++n) {
       const CountVector hand = round % 2 ? testing::RandomHand(rng, n) : testing::CrowdedHand(rng, n);
       const int expected = testing::ReferenceSyanten::Calc(hand, false);
       ASSERT_EQ(CalcSyanten(hand), expected) << ::testing::PrintToString(KindsOf(hand));
-      Slots slots;
-      slots.fill(kNoTile);
-      std::array<int, kKinds> used{};
-      int i = 0;
-      for (int k : KindsOf(hand)) slots[i++] = static_cast<std::uint8_t>(k * 4 + used[k]++);
-      ASSERT_EQ(CalcSyanten(slots), expected);
+      ASSERT_EQ(CalcSyanten(SlotsFromKinds(KindsOf(hand))), expected);
     }
+  }
+}
+
+// Hands built around kinds held four times, numbers and honors, most of them
+// without a pair: the quad rule, the honor-quad floor and what spares them.
+TEST(SyantenTest, QuadAndHonorRulesAsThePlainSearch) {
+  std::mt19937 rng(41);
+  std::uniform_int_distribution<int> kind(0, kKinds - 1), honor(kNumberKinds, kKinds - 1);
+  for (int round = 0; round < 60000; ++round) {
+    const int n = 4 + round % 11;
+    CountVector hand{};
+    int placed = 0;
+    for (int quads = 1 + round % 3; quads > 0 && placed + 4 <= n; --quads) {
+      const int k = round % 4 == 0 ? honor(rng) : kind(rng);
+      if (hand[k] == 0) hand[k] = 4, placed += 4;
+    }
+    // Singles of kinds not yet held keep most hands free of pairs; every
+    // third hand takes any tile.
+    for (int tries = 0; placed < n && tries < 100; ++tries) {
+      const int k = kind(rng);
+      if (round % 3 == 0 ? hand[k] < 4 : hand[k] == 0) ++hand[k], ++placed;
+    }
+    ASSERT_EQ(CalcSyanten(hand), testing::ReferenceSyanten::Calc(hand, false))
+        << ::testing::PrintToString(KindsOf(hand));
+  }
+}
+
+// Every suit of at most 14 tiles, alone or among random tiles of the other
+// kinds: the suit tables hold the search's values for every suit and budget.
+TEST(SyantenTest, EverySuitAsThePlainSearch) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> kind(0, kKinds - 1);
+  int suits = 0, irregular = 0;
+  std::array<int, 9> suit{};
+  for (;;) {
+    const int tiles = std::accumulate(suit.begin(), suit.end(), 0);
+    if (tiles <= 14) {
+      const int first = 9 * (suits % 3);
+      CountVector hand{};
+      std::copy(suit.begin(), suit.end(), hand.begin() + first);
+      const int target = std::max(tiles, suits % 3 == 0 ? tiles : 12 + suits % 3);
+      for (int placed = tiles; placed < target;) {
+        const int k = kind(rng);
+        if ((k < first || k >= first + 9) && hand[k] < 4) ++hand[k], ++placed;
+      }
+      ASSERT_EQ(CalcSyanten(hand), testing::ReferenceSyanten::Calc(hand, false)) << ::testing::PrintToString(KindsOf(hand));
+      ++suits;
+      unsigned state = 0;
+      for (int c : suit) state = kSuitNext[state * kSuitCounts + c];
+      irregular += !kSuitValues[state].concave;
+    }
+    int i = 0;
+    while (i < 9 && suit[i] == 4) suit[i++] = 0;
+    if (i == 9) break;
+    ++suit[i];
+  }
+  EXPECT_EQ(suits, 405350);
+  EXPECT_GT(irregular, 1000);  // suits whose scores are combined row by row
+}
+
+// Any bytes at all, in both forms, answer as the former search did: 8 for a
+// hand no game can hold, -1 for slots without a tile.
+TEST(SyantenTest, ArbitraryInputAsTheFormerSearch) {
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> byte(0, 255), small(0, 6), slots(0, 14);
+  for (int round = 0; round < 100000; ++round) {
+    CountVector counts{};
+    for (int placed = slots(rng); placed > 0; --placed) counts[byte(rng) % kKinds] = static_cast<std::uint8_t>(small(rng));
+    if (round % 10 == 0) counts[byte(rng) % kKinds] = static_cast<std::uint8_t>(byte(rng));
+    ASSERT_EQ(CalcSyanten(counts), testing::SearchSyanten(counts, false)) << ::testing::PrintToString(counts);
+
+    Slots bytes;
+    CountVector held{};
+    bool noTile = true;
+    for (std::uint8_t& b : bytes) {
+      b = static_cast<std::uint8_t>(round % 2 ? byte(rng) : byte(rng) % 140);
+      if (b < kTileIds) ++held[b / 4], noTile = false;
+    }
+    ASSERT_EQ(CalcSyanten(bytes), testing::SearchSyanten(held, noTile)) << ::testing::PrintToString(bytes);
   }
 }
 
