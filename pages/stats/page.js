@@ -6,7 +6,9 @@
 //   status(text, isError)         one line of what is going on
 //   running(isRunning)            the stop button's state
 //   show(figures, choices, filter) the table and charts to draw
-// Drawing happens at most once per REFRESH_MS while a run goes on.
+// While a run goes on, drawing happens at most once per REFRESH_MS, and
+// less often when drawing takes long, so that it never takes more than a
+// quarter of the time.
 function StatsPage(external, view) {
   this.external = external;
   this.view = view;
@@ -17,6 +19,7 @@ function StatsPage(external, view) {
   this.stopped = false;
   this.timer = null;
   this.drawn = -1;     // results drawn last
+  this.drawMs = 0;     // how long the last drawing took
   this.watch = null;   // what the last refresh saw, for the stall check
 }
 
@@ -68,13 +71,16 @@ StatsPage.prototype.figures = function () {
 };
 
 StatsPage.prototype.draw = function () {
+  var began = Date.now();
   this.drawn = this.results.length;
   this.view.show(this.figures(), BalvekStats.choices(this.results), this.filter);
+  this.drawMs = Date.now() - began;
 };
 
 StatsPage.prototype.schedule = function () {
   var page = this;
-  this.timer = setTimeout(function () { page.timer = null; page.refresh(); }, StatsPage.REFRESH_MS);
+  this.timer = setTimeout(function () { page.timer = null; page.refresh(); },
+                          Math.max(StatsPage.REFRESH_MS, 3 * this.drawMs));
 };
 
 StatsPage.prototype.refresh = function () {

@@ -9,7 +9,7 @@
 var BalvekStats = (function () {
   "use strict";
 
-  var VERSION = "st1";
+  var VERSION = "st2";
   var KEY_PREFIX = "stats:";
   var KINDS = ["4-east", "4-south", "3-east", "3-south"];
   var KIND_NAMES = { "4-east": "4 players, east only", "4-south": "4 players, east-south",
@@ -49,10 +49,11 @@ var BalvekStats = (function () {
                 "dealInScore", "draws", "drawReady"];
 
   function newResult(key, seat, name, gameType) {
+    // yaku: the yaku of every hand won; ready: for each round in which the
+    // hand became ready, the owner's draw that made it (0: later than MAX_DRAWS).
     var r = { key: key, name: name, seat: seat, time: key.slice(0, 10), gameType: gameType, kind: "",
-              place: 0, score: 0, yaku: {}, ready: [] };
-    COUNTS.forEach(function (f) { r[f] = 0; });
-    for (var i = 0; i <= MAX_DRAWS; ++i) r.ready.push(0);
+              place: 0, score: 0, yaku: [], ready: [] };
+    for (var i = 0; i < COUNTS.length; ++i) r[COUNTS[i]] = 0;
     return r;
   }
 
@@ -140,7 +141,7 @@ var BalvekStats = (function () {
         round.draws += 1;
         if (round.hand.syanten() <= 0) {
           round.ready = true;
-          current.ready[round.draws <= MAX_DRAWS ? round.draws : 0] += 1;
+          current.ready.push(round.draws <= MAX_DRAWS ? round.draws : 0);
         }
       },
 
@@ -167,9 +168,9 @@ var BalvekStats = (function () {
           current.winScore += delta;
           var i;
           for (i = 0; i + 1 < yaku.length; i += 2) {
-            if (yaku[i + 1] > 0) current.yaku[yaku[i]] = (current.yaku[yaku[i]] || 0) + 1;
+            if (yaku[i + 1] > 0) current.yaku.push(yaku[i]);
           }
-          for (i = 0; i < yakuExtra.length; ++i) current.yaku[yakuExtra[i]] = (current.yaku[yakuExtra[i]] || 0) + 1;
+          for (i = 0; i < yakuExtra.length; ++i) current.yaku.push(yakuExtra[i]);
         } else if (fromSeat === current.seat) {
           // A double ron is one deal-in of the round, with both hands' points.
           current.dealInValue += ten1;
@@ -217,19 +218,32 @@ var BalvekStats = (function () {
 
   function newTotals() {
     var t = { games: 0, places: [0, 0, 0, 0], placeSum: 0, scoreSum: 0, yaku: {}, ready: [] };
-    COUNTS.forEach(function (f) { t[f] = 0; });
-    for (var i = 0; i <= MAX_DRAWS; ++i) t.ready.push(0);
+    for (var i = 0; i < COUNTS.length; ++i) t[COUNTS[i]] = 0;
+    for (i = 0; i <= MAX_DRAWS; ++i) t.ready.push(0);
     return t;
   }
 
+  // Runs once per record on every drawing of a large folder: plain loops.
   function addTo(t, r) {
+    var i;
     t.games += 1;
     t.places[r.place - 1] += 1;
     t.placeSum += r.place;
     t.scoreSum += r.score;
-    COUNTS.forEach(function (f) { t[f] += r[f]; });
-    for (var id in r.yaku) t.yaku[id] = (t.yaku[id] || 0) + r.yaku[id];
-    for (var i = 0; i <= MAX_DRAWS; ++i) t.ready[i] += r.ready[i] || 0;
+    for (i = 0; i < COUNTS.length; ++i) t[COUNTS[i]] += r[COUNTS[i]];
+    for (i = 0; i < r.yaku.length; ++i) t.yaku[r.yaku[i]] = (t.yaku[r.yaku[i]] || 0) + 1;
+    for (i = 0; i < r.ready.length; ++i) t.ready[r.ready[i]] += 1;
+  }
+
+  function merge(t, u) {
+    t.games += u.games;
+    t.placeSum += u.placeSum;
+    t.scoreSum += u.scoreSum;
+    var i;
+    for (i = 0; i < 4; ++i) t.places[i] += u.places[i];
+    for (i = 0; i < COUNTS.length; ++i) t[COUNTS[i]] += u[COUNTS[i]];
+    for (var id in u.yaku) t.yaku[id] = (t.yaku[id] || 0) + u.yaku[id];
+    for (i = 0; i <= MAX_DRAWS; ++i) t.ready[i] += u.ready[i];
   }
 
   // The sums with the rates and averages that the table and charts show.
@@ -290,17 +304,20 @@ var BalvekStats = (function () {
       if (filter.player && r.name !== filter.player) return;
       if (filter.kind && r.kind !== filter.kind) return;
       var p = byName[r.name];
-      if (!p) p = byName[r.name] = { name: r.name, all: newTotals(), kinds: {}, games: [] };
-      addTo(p.all, r);
+      if (!p) p = byName[r.name] = { name: r.name, kinds: {}, games: [] };
       if (!p.kinds[r.kind]) p.kinds[r.kind] = newTotals();
       addTo(p.kinds[r.kind], r);
       p.games.push(r);
     });
     var players = Object.keys(byName).map(function (name) {
       var p = byName[name];
-      var kinds = {};
-      KINDS.forEach(function (k) { if (p.kinds[k]) kinds[k] = finish(p.kinds[k]); });
-      return { name: name, all: finish(p.all), kinds: kinds, trend: trend(p.games, TREND_WINDOW) };
+      var all = newTotals(), kinds = {};
+      KINDS.forEach(function (k) {
+        if (!p.kinds[k]) return;
+        merge(all, p.kinds[k]);
+        kinds[k] = finish(p.kinds[k]);
+      });
+      return { name: name, all: finish(all), kinds: kinds, trend: trend(p.games, TREND_WINDOW) };
     });
     players.sort(function (a, b) {
       return b.all.games - a.all.games || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);

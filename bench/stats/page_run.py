@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Times the statistics page's logic against scripts/stats.js on generated
+record folders.
+
+usage: page_run.py BIN_DIR RECORD_FOLDER [RECORD_FOLDER...] [--baseline SCRIPT] [--rounds N]
+
+For each folder, in one sitting so that the figures compare, each in a fresh
+data folder and then again over the cache it wrote:
+  stats        scripts/stats.js --json, first run (every record replayed)
+  stats-cached the same again (every record reported from the cache)
+  page         the page's scripts (page.js with statistics.js and report.js)
+               driven headless by tests/app/e2e/page_headless.js, first run
+  page-cached  the same again
+  baseline     (with --baseline) another stats script, first and cached run
+The runs take turns for N rounds (default 3); each figure is the median of
+its rounds, wall time and peak resident memory (/usr/bin/time), with the
+ratio of the time against stats (first or cached) of the same rounds.
+"""
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+STATS = os.path.join(ROOT, "scripts", "stats.js")
+PAGE = os.path.join(ROOT, "tests", "app", "e2e", "page_headless.js")
+
+
+def timed(runner, folder, data, script, *args):
+    env = dict(os.environ, XDG_DATA_HOME=data)
+    command = ["/usr/bin/time", "-f", "maxrss_kb=%M", runner, "--quiet", "--record-folder", folder, script, *args]
+    start = time.monotonic()
+    done = subprocess.run(command, env=env, capture_output=True)
+    elapsed = time.monotonic() - start
+    if done.returncode != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(command), done.stderr.decode()[-2000:]))
+    rss = int(re.search(r"maxrss_kb=(\d+)", done.stderr.decode()).group(1))
+    return elapsed, rss
+
+
+def option(args, name, default):
+    if name not in args:
+        return default
+    i = args.index(name)
+    value = args[i + 1]
+    del args[i:i + 2]
+    return value
+
+
+def main():
+    args = sys.argv[1:]
+    baseline = option(args, "--baseline", None)
+    rounds = int(option(args, "--rounds", "3"))
+    if len(args) < 2:
+        sys.exit(__doc__)
+    runner = os.path.join(os.path.abspath(args[0]), "balvek-script")
+    runs = [("stats", STATS, ("--json",)), ("page", PAGE, ("{}",))]
+    if baseline:
+        runs.append(("baseline", os.path.abspath(baseline), ()))
+    for folder in args[1:]:
+        folder = os.path.abspath(folder)
+        seen = {}
+        for _ in range(rounds):
+            for name, script, extra in runs:
+                with tempfile.TemporaryDirectory(prefix="balvek-bench-") as data:
+                    seen.setdefault(name, []).append(timed(runner, folder, data, script, *extra))
+                    seen.setdefault(name + "-cached", []).append(timed(runner, folder, data, script, *extra))
+        median = {name: (statistics.median(t for t, _ in values), statistics.median(m for _, m in values))
+                  for name, values in seen.items()}
+        print("folder %s, %d rounds" % (folder, rounds))
+        print("%-16s %9s %8s %12s" % ("run", "seconds", "ratio", "peak RSS MB"))
+        for name, (seconds, rss) in median.items():
+            reference = median["stats-cached" if name.endswith("-cached") else "stats"][0]
+            print("%-16s %9.2f %8.2f %12.1f" % (name, seconds, seconds / reference, rss / 1024))
+
+
+if __name__ == "__main__":
+    main()
