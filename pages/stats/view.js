@@ -143,9 +143,11 @@
     running: function (isRunning) {
       $("stop").disabled = !isRunning;
       $("analyze").disabled = isRunning;
-      document.title = isRunning ? "Player statistics: analysing" : "Player statistics";
+      document.title = isRunning ? "Player statistics: analysing" : "Player statistics: " + shownRecords + " records";
+      if (!isRunning && reportPort) setTimeout(function () { reportTo(reportPort); }, 500);
     },
     show: function (figures, choices, filter) {
+      shownRecords = figures.records;
       options($("player"), choices.players, {}, filter.player, "all players");
       options($("kind"), choices.kinds, BalvekStats.KIND_NAMES, filter.kind, "all game kinds");
       drawTable(figures);
@@ -155,6 +157,32 @@
       drawCharts(shown);
     }
   };
+
+  // "?report=PORT": when a run ends, what the page shows is posted to
+  // 127.0.0.1:PORT, for the tests of the page in the client's web view.
+  var shownRecords = 0;
+  var reportPort = (/[?&]report=(\d{1,5})(&|$)/.exec(location.search) || [])[1];
+
+  // Pixels drawn on each chart, so that a blank chart shows.
+  function ink() {
+    var out = {};
+    Object.keys(charts).forEach(function (id) {
+      var canvas = $(id), data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      var n = 0;
+      for (var i = 3; i < data.length; i += 4) if (data[i]) ++n;
+      out[id] = n;
+    });
+    return out;
+  }
+
+  function reportTo(port) {
+    var request = new XMLHttpRequest();
+    request.open("POST", "http://127.0.0.1:" + port + "/report");
+    request.setRequestHeader("Content-Type", "text/plain");
+    request.send(JSON.stringify({ figures: page.figures(), counts: page.run ? page.run.counts : null,
+                                  status: $("status").textContent, error: $("status").className === "error",
+                                  notice: $("notice").textContent, ink: ink() }));
+  }
 
   var page = new StatsPage(window.external, view);
   window.statsPage = page;

@@ -1,6 +1,8 @@
 #include "app/GtkMainWindow.h"
 
 #include "platform/Messages.h"
+#include "platform/Settings.h"
+#include "webview/AppPages.h"
 
 namespace balvek::app {
 namespace {
@@ -122,6 +124,12 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 void GtkMainWindow::Start(bool gameClient) {
+  // The analyzer alone opens the client's own statistics page until a HOME page is set.
+  if (!gameClient && platform::Settings().Get("STATUS", "SCRIPT_HOME", "").empty()) {
+    platform::SendMessage(webView_.handle(), platform::WM_SETTEXT, 0,
+                          reinterpret_cast<platform::LPARAM>(webview::kStatsPageAddress));
+    return;
+  }
   platform::SendMessage(handle(), platform::WM_COMMAND, gameClient ? ID_GAME : ID_HOME, 0);
   if (gameClient) platform::PostMessage(handle(), platform::WM_COMMAND, ID_CHECK_LOG_FOLDER, 0);
 }

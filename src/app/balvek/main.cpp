@@ -12,6 +12,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Folders.h"
 #include "platform/Window.h"
+#include "webview/AppPages.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   app::InstallInputRules();
 
   WebKitWebContext* context = webview::CreateWebContext(platform::DataFolder());
+  webview::RegisterAppPages(context, webview::AppPageRootsFor(app::ProgramPath()));
   int code = 0;
   {
     app::GtkMainWindow window(context);

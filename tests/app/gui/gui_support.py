@@ -49,7 +49,7 @@ class Session:
     """One client on its own display, page server and data folder.
 
     `settings`: {section: {key: value}} for config.ini, "{records}" standing
-    for an empty records folder; `fresh_account`: no XDG_DATA_HOME, and a
+    for an empty records folder and "{host}" for the page server's; `fresh_account`: no XDG_DATA_HOME, and a
     HOME without ~/.local; `program`: the client under another file name,
     started in the data folder when `in_data_folder`."""
 
@@ -65,7 +65,8 @@ class Session:
         self.server = self.stack.enter_context(desktop.PageServer(pages))
         self.records = os.path.join(self.tmp, "records")
         os.makedirs(self.records)
-        settings = {section: {key: value.replace("{records}", self.records) for key, value in keys.items()}
+        settings = {section: {key: value.replace("{records}", self.records).replace("{host}", self.server.host)
+                              for key, value in keys.items()}
                     for section, keys in (settings or {}).items()}
         self.opened = os.path.join(self.tmp, "opened.txt")
         self.install_default_browser()
@@ -98,6 +99,7 @@ class Session:
         for entry in os.listdir(BIN):
             if entry.endswith(".so") or entry == "lib":
                 os.symlink(os.path.join(BIN, entry), os.path.join(folder, entry))
+        os.symlink(os.path.join(BIN, "..", "share"), os.path.join(self.tmp, "share"))  # the client's own pages
         renamed = os.path.join(folder, name)
         try:
             os.link(program, renamed)

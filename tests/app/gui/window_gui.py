@@ -158,11 +158,15 @@ document.title = "Opened";
     def test_logana_in_the_data_folder_is_the_analyzer_alone(self):
         pages = {"/1/script/": "<title>Script</title>home", "/0/": "<title>Game</title>game"}
         s = self.start(pages, program="logana", in_data_folder=True)
-        s.wait_title("Script")
-        self.assertEqual(s.server.requests, ["/1/script/"], "the analyzer starts on HOME")
+        wait_for(lambda: s.title().startswith("Player statistics"), 20, "the statistics page")
+        self.assertEqual(s.server.requests, [], "without a HOME page it starts on its own statistics page")
         self.assertEqual(s.windows_named("牌譜保存フォルダ"), [], "and checks no record folder")
         with open(os.path.join(s.data, "config.ini")) as text:
             self.assertEqual(text.read(), "")
+        s = self.start(pages, program="logana", in_data_folder=True,
+                       settings={"STATUS": {"SCRIPT_HOME": "http://{host}/1/script/"}})
+        s.wait_title("Script")
+        self.assertEqual(s.server.requests, ["/1/script/"], "the HOME page set")
 
 
 if __name__ == "__main__":
