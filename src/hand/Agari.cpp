@@ -1,85 +1,92 @@
-// The complete-hand test and the waits built on it.
+// The complete-hand test and the waits built on it, from the suit tables: a
+// hand of 3n+2 tiles is complete when every suit cuts into sets, one suit or
+// the honors also giving the one pair, and the honors hold only pairs and
+// sets.
+#include <array>
 #include <bit>
 
 #include "hand/CountMasks.h"
+#include "hand/SuitTable.h"
 #include "hand/Syanten.h"
 
 namespace balvek::hand {
 namespace {
 
-constexpr int kFirstHonor = kNumberKinds;
+constexpr int kSuits = 3;
 
-// One linear pass over the number kinds, lowest first: a kind's tiles must
-// all go into triplets or sequences starting there.
-bool GreedyCut(CountVector& c) {
-  for (int i = 0; i < kNumberKinds; ++i) {
-    const int n = c[i];
-    if (n == 0) continue;
-    if (kPosition[i] <= 6) {
-      const int run = n == 3 ? 0 : n == 4 ? 1 : n;
-      if (c[i + 1] < run || c[i + 2] < run) return false;
-      c[i + 1] -= run;
-      c[i + 2] -= run;
-    } else if (n != 3) {
-      return false;
+// The normal form of a hand, and of the hand with one more tile of a kind.
+class HandShape {
+ public:
+  explicit HandShape(const CountVector& counts) : counts_(counts) {
+    for (int s = 0; s < kSuits; ++s) {
+      const std::uint8_t* c = &counts[s * kSuitKinds];
+      unsigned state = 0;
+      int tiles = 0;
+      for (int i = 0; i < kSuitKinds; ++i) {
+        before_[s][i] = static_cast<std::uint16_t>(state);
+        state = SuitStep(state, c[i]);
+        tiles += c[i];
+      }
+      tiles_[s] = tiles;
+      shapes_[s] = ShapeOf(kSuitValues[state], tiles);
     }
-    c[i] = 0;
-  }
-  return true;
-}
-
-bool IsAgariUnchecked(const CountVector& counts) {
-  int honorPair = -1;
-  for (int k = kFirstHonor; k < kKinds; ++k) {
-    const int n = counts[k];
-    if (n == 1 || n == 4) return false;
-    if (n == 2) {
-      if (honorPair >= 0) return false;
-      honorPair = k;
+    for (int k = kNumberKinds; k < kKinds; ++k) {
+      spoilers_ += Spoils(counts[k]);
+      honorPairs_ += counts[k] == 2;
     }
   }
 
-  std::array<std::uint8_t, 9> candidates;
-  int found = 0;
-  if (honorPair >= 0) {
-    candidates[found++] = static_cast<std::uint8_t>(honorPair);
-  } else {
-    // A set adds a multiple of 3 to the kind sum and the same amount to the
-    // three residue-class sums, so the pair alone decides these mod 3: the
-    // head's class is known before any cut.
-    int s = 0;
-    int m[3] = {0, 0, 0};
-    for (int i = 0; i < kNumberKinds; ++i) {
-      s += counts[i] * i;
-      m[i % 3] += counts[i];
-    }
-    const int d = (3 - s % 3) % 3;
-    const int a = m[0] % 3, b = m[1] % 3, e = m[2] % 3;
-    int head;
-    bool any;
-    if (b == e) {
-      head = 0;
-      any = (a + 1) % 3 == b;
-    } else if (e == a) {
-      head = 1;
-      any = (b + 1) % 3 == e;
-    } else if (a == b) {
-      head = 2;
-      any = (e + 1) % 3 == a;
-    } else {
-      return false;
-    }
-    if (d != head) return false;
-    if (any)
-      for (int k = head; k < kNumberKinds; k += 3)
-        if (counts[k] >= 2) candidates[found++] = static_cast<std::uint8_t>(k);
+  bool Complete() const { return Complete(shapes_, spoilers_, honorPairs_); }
+
+  // The same with one more tile of `kind`, which the hand holds at most
+  // three times. Only that kind's suit is read again, from that kind on.
+  bool CompleteWith(int kind) const {
+    const int n = counts_[kind];
+    if (kind >= kNumberKinds)
+      return Complete(shapes_, spoilers_ - Spoils(n) + Spoils(n + 1), honorPairs_ - (n == 2) + (n == 1));
+    const int s = kind / kSuitKinds;
+    const int at = kind % kSuitKinds;
+    const std::uint8_t* c = &counts_[s * kSuitKinds];
+    unsigned state = SuitStep(before_[s][at], static_cast<std::uint8_t>(n + 1));
+    for (int i = at + 1; i < kSuitKinds; ++i) state = SuitStep(state, c[i]);
+    std::array<SuitShape, kSuits> shapes = shapes_;
+    shapes[s] = ShapeOf(kSuitValues[state], tiles_[s] + 1);
+    return Complete(shapes, spoilers_, honorPairs_);
   }
-  while (found > 0) {
-    CountVector copy = counts;
-    copy[candidates[--found]] -= 2;
-    if (GreedyCut(copy)) return true;
+
+ private:
+  // A lone honor or a fourth copy of one fits no set or pair.
+  static int Spoils(int n) { return n == 1 || n == 4; }
+
+  static bool Complete(const std::array<SuitShape, kSuits>& shapes, int spoilers, int pairs) {
+    if (spoilers > 0) return false;
+    for (SuitShape shape : shapes) {
+      if (shape == SuitShape::kOpen) return false;
+      pairs += shape == SuitShape::kSetsAndPair;
+    }
+    return pairs == 1;
   }
-  return false;
+
+  const CountVector& counts_;
+  // The automaton's state before each kind of each suit.
+  std::array<std::array<std::uint16_t, kSuitKinds>, kSuits> before_;
+  std::array<int, kSuits> tiles_;
+  std::array<SuitShape, kSuits> shapes_;
+  int spoilers_ = 0;
+  int honorPairs_ = 0;
+};
+
+// The waits of a 13-tile hand as seven pairs (six pairs and a single) and
+// thirteen orphans (only terminal and honor tiles, at most one pair).
+std::uint64_t SpecialWaits(const CountMasks& masks) {
+  std::uint64_t waits = 0;
+  const std::uint64_t single = masks.present & ~masks.pair;
+  if (masks.set == 0 && std::has_single_bit(single)) waits |= single;
+  if ((masks.present & ~kYaochuMask) == 0 && masks.set == 0) {
+    if (masks.pair == 0) waits |= kYaochuMask;
+    if (std::has_single_bit(masks.pair)) waits |= kYaochuMask & ~masks.present;
+  }
+  return waits;
 }
 
 }  // namespace
@@ -93,28 +100,18 @@ KindList CalcMachi(const CountVector& counts) {
   std::uint64_t candidates = masks.present | Neighbours(static_cast<std::uint32_t>(masks.present));
   if (masks.total == 13) candidates |= kYaochuMask;
   candidates &= ~masks.quad;
-  CountVector c = counts;
+  const std::uint64_t special = masks.total == 13 ? SpecialWaits(masks) : 0;
+  const HandShape shape(counts);
   for (; candidates != 0; candidates &= candidates - 1) {
     const int i = std::countr_zero(candidates);
-    ++c[i];
-    bool wait = false;
-    if (masks.total == 13) {
-      int product = 1;
-      for (std::uint8_t kind : kYaochu) product *= c[kind];
-      unsigned any = 0;
-      for (std::uint8_t n : c) any |= n;
-      wait = product == 2 || any == 2;
-    }
-    if (!wait) wait = IsAgariUnchecked(c);
-    --c[i];
-    if (wait) waits.push_back(static_cast<std::uint8_t>(i));
+    if ((special >> i & 1) || shape.CompleteWith(i)) waits.push_back(static_cast<std::uint8_t>(i));
   }
   return waits;
 }
 
 bool IsAgari(const CountVector& counts) {
   CountMasks masks;
-  return masks.Read(counts) && masks.total <= 14 && masks.total % 3 == 2 && IsAgariUnchecked(counts);
+  return masks.Read(counts) && masks.total <= 14 && masks.total % 3 == 2 && HandShape(counts).Complete();
 }
 
 }  // namespace balvek::hand

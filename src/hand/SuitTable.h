@@ -39,7 +39,29 @@ struct SuitValue {
 // state is an index into kSuitValues. Suits of more than 14 tiles end
 // anywhere: the calculator never reads one.
 inline constexpr int kSuitCounts = 5;
+inline constexpr int kSuitKinds = 9;
 extern const std::uint16_t kSuitNext[];
 extern const SuitValue kSuitValues[];
+
+inline unsigned SuitStep(unsigned state, std::uint8_t count) { return kSuitNext[state * kSuitCounts + count]; }
+
+// The value of the suit whose nine counts start at `counts`.
+inline const SuitValue& SuitOf(const std::uint8_t* counts) {
+  unsigned state = 0;
+#pragma GCC unroll 9
+  for (int i = 0; i < kSuitKinds; ++i) state = SuitStep(state, counts[i]);
+  return kSuitValues[state];
+}
+
+// Whether a suit of `tiles` tiles (its value `v`) can be cut into sets only,
+// or into sets and one pair: the search then has a path of tiles / 3 sets
+// (and a pair).
+enum class SuitShape { kOpen, kSets, kSetsAndPair };
+inline SuitShape ShapeOf(const SuitValue& v, int tiles) {
+  const int sets = tiles / 3;
+  if (tiles % 3 == 0 && v.noHead[sets] == 2 * sets) return SuitShape::kSets;
+  if (tiles % 3 == 2 && v.head[sets] == 2 * sets) return SuitShape::kSetsAndPair;
+  return SuitShape::kOpen;
+}
 
 }  // namespace balvek::hand

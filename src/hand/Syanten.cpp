@@ -20,14 +20,6 @@ namespace {
 // than 14 tiles): such a hand has no shanten number, so it reads like one
 // never evaluated.
 constexpr int kNoSyanten = 8;
-constexpr int kSuitKinds = 9;
-
-const SuitValue& SuitOf(const std::uint8_t* counts) {
-  unsigned state = 0;
-#pragma GCC unroll 9
-  for (int i = 0; i < kSuitKinds; ++i) state = kSuitNext[state * kSuitCounts + counts[i]];
-  return kSuitValues[state];
-}
 
 using Suits = std::array<const SuitValue*, 3>;
 

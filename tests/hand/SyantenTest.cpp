@@ -19,6 +19,19 @@ using testing::FromKinds;
 using testing::KindsOf;
 using testing::SlotsFromKinds;
 
+// Calls visit(counts) for every suit of at most 14 tiles: nine counts 0..4.
+template <class Visit>
+void ForEverySuit(Visit visit) {
+  std::array<int, 9> suit{};
+  for (;;) {
+    if (std::accumulate(suit.begin(), suit.end(), 0) <= 14) visit(suit);
+    int i = 0;
+    while (i < 9 && suit[i] == 4) suit[i++] = 0;
+    if (i == 9) return;
+    ++suit[i];
+  }
+}
+
 std::vector<int> Waits(const CountVector& counts) {
   const KindList waits = CalcMachi(counts);
   return {waits.begin(), waits.end()};
@@ -151,29 +164,23 @@ TEST(SyantenTest, EverySuitAsThePlainSearch) {
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> kind(0, kKinds - 1);
   int suits = 0, irregular = 0;
-  std::array<int, 9> suit{};
-  for (;;) {
+  ForEverySuit([&](const std::array<int, 9>& suit) {
     const int tiles = std::accumulate(suit.begin(), suit.end(), 0);
-    if (tiles <= 14) {
-      const int first = 9 * (suits % 3);
-      CountVector hand{};
-      std::copy(suit.begin(), suit.end(), hand.begin() + first);
-      const int target = std::max(tiles, suits % 3 == 0 ? tiles : 12 + suits % 3);
-      for (int placed = tiles; placed < target;) {
-        const int k = kind(rng);
-        if ((k < first || k >= first + 9) && hand[k] < 4) ++hand[k], ++placed;
-      }
-      ASSERT_EQ(CalcSyanten(hand), testing::ReferenceSyanten::Calc(hand, false)) << ::testing::PrintToString(KindsOf(hand));
-      ++suits;
-      unsigned state = 0;
-      for (int c : suit) state = kSuitNext[state * kSuitCounts + c];
-      irregular += !kSuitValues[state].concave;
+    const int first = 9 * (suits % 3);
+    CountVector hand{};
+    std::copy(suit.begin(), suit.end(), hand.begin() + first);
+    const int target = std::max(tiles, suits % 3 == 0 ? tiles : 12 + suits % 3);
+    for (int placed = tiles; placed < target;) {
+      const int k = kind(rng);
+      if ((k < first || k >= first + 9) && hand[k] < 4) ++hand[k], ++placed;
     }
-    int i = 0;
-    while (i < 9 && suit[i] == 4) suit[i++] = 0;
-    if (i == 9) break;
-    ++suit[i];
-  }
+    ASSERT_EQ(CalcSyanten(hand), testing::ReferenceSyanten::Calc(hand, false))
+        << ::testing::PrintToString(KindsOf(hand));
+    ++suits;
+    unsigned state = 0;
+    for (int c : suit) state = kSuitNext[state * kSuitCounts + c];
+    irregular += !kSuitValues[state].concave;
+  });
   EXPECT_EQ(suits, 405350);
   EXPECT_GT(irregular, 1000);  // suits whose scores are combined row by row
 }
@@ -221,6 +228,20 @@ TEST(SyantenTest, CompleteTestAgreesWithExhaustiveCutting) {
 
 // A wait is a kind not held four times whose tile completes the hand (the
 // seven pairs and thirteen orphans forms only for 13 tiles).
+std::vector<int> CompletingKinds(const CountVector& hand) {
+  const int total = std::accumulate(hand.begin(), hand.end(), 0);
+  std::vector<int> kinds;
+  for (int k = 0; k < kKinds; ++k) {
+    if (hand[k] == 4) continue;
+    CountVector more = hand;
+    ++more[k];
+    if (testing::IsNormalComplete(more) ||
+        (total == 13 && (testing::IsSevenPairs(more) || testing::IsThirteenOrphans(more))))
+      kinds.push_back(k);
+  }
+  return kinds;
+}
+
 TEST(SyantenTest, WaitsAreTheKindsThatComplete) {
   std::mt19937 rng(99);
   int withWaits = 0;
@@ -233,35 +254,61 @@ TEST(SyantenTest, WaitsAreTheKindsThatComplete) {
       const int k = std::uniform_int_distribution<int>(0, kKinds - 1)(rng);
       if (hand[k] < 4) --hand[KindsOf(hand)[0]], ++hand[k];
     }
-    const int total = sets * 3 + 1;
-    std::vector<int> expected;
-    for (int k = 0; k < kKinds; ++k) {
-      if (hand[k] == 4) continue;
-      CountVector more = hand;
-      ++more[k];
-      if (testing::IsNormalComplete(more) ||
-          (total == 13 && (testing::IsSevenPairs(more) || testing::IsThirteenOrphans(more))))
-        expected.push_back(k);
-    }
+    const std::vector<int> expected = CompletingKinds(hand);
     withWaits += !expected.empty();
     ASSERT_EQ(Waits(hand), expected) << ::testing::PrintToString(KindsOf(hand));
   }
   EXPECT_GT(withWaits, 10000);
 }
 
+// Every suit alone (with an honor pair when its tiles leave no pair) against
+// exhaustive cutting: complete or not, and its waits.
+TEST(SyantenTest, EverySuitCompletesAsExhaustiveCutting) {
+  int complete = 0, ready = 0;
+  ForEverySuit([&](const std::array<int, 9>& suit) {
+    CountVector hand{};
+    std::copy(suit.begin(), suit.end(), hand.begin() + 9);
+    const int tiles = std::accumulate(suit.begin(), suit.end(), 0);
+    if (tiles % 3 == 0) hand[27] = 2;
+    if (tiles % 3 != 1) {
+      const bool expected = testing::IsNormalComplete(hand);
+      complete += expected;
+      ASSERT_EQ(IsAgari(hand), expected) << ::testing::PrintToString(KindsOf(hand));
+    } else {
+      const std::vector<int> expected = CompletingKinds(hand);
+      ready += !expected.empty();
+      ASSERT_EQ(Waits(hand), expected) << ::testing::PrintToString(KindsOf(hand));
+    }
+  });
+  EXPECT_GT(complete, 10000);
+  EXPECT_GT(ready, 10000);
+}
+
+// Thirteen tiles near seven pairs (six pairs and a single, sometimes a pair
+// made a triplet) and near thirteen orphans (every yaochu kind once, or one
+// twice and another missing, sometimes one tile of another kind).
 TEST(SyantenTest, SevenPairsAndOrphanWaitsOfThirteenTiles) {
   std::mt19937 rng(3);
-  for (int round = 0; round < 2000; ++round) {
-    // Six random distinct pairs and a single of a seventh kind.
+  for (int round = 0; round < 4000; ++round) {
     std::array<int, kKinds> order;
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), rng);
     CountVector hand{};
-    for (int i = 0; i < 6; ++i) hand[order[i]] = 2;
-    hand[order[6]] = 1;
-    const std::vector<int> waits = Waits(hand);
-    EXPECT_NE(std::find(waits.begin(), waits.end(), order[6]), waits.end());
-    EXPECT_EQ(CalcSyanten(hand), 0);
+    if (round % 2 == 0) {
+      for (int i = 0; i < 6; ++i) hand[order[i]] = 2;
+      hand[order[6]] = 1;
+      if (round % 8 == 0)
+        ++hand[order[0]], --hand[order[6]];
+      else
+        EXPECT_EQ(CalcSyanten(hand), 0);
+    } else {
+      std::array<std::uint8_t, 13> yaochu = kYaochu;
+      std::shuffle(yaochu.begin(), yaochu.end(), rng);
+      for (std::uint8_t k : yaochu) hand[k] = 1;
+      if (round % 4 == 1) ++hand[yaochu[0]], --hand[yaochu[1]];
+      if (round % 8 == 3) --hand[yaochu[2]], ++hand[order[0] == yaochu[2] ? order[1] : order[0]];
+    }
+    ASSERT_EQ(Waits(hand), CompletingKinds(hand)) << ::testing::PrintToString(KindsOf(hand));
   }
 }
 

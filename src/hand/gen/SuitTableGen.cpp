@@ -22,9 +22,9 @@ using balvek::hand::kNoLone;
 using balvek::hand::kOtherLone;
 using balvek::hand::kQuadLone;
 using balvek::hand::kSuitCounts;
+using balvek::hand::kSuitKinds;
 using balvek::hand::SuitValue;
 
-constexpr int kSuitKinds = 9;
 constexpr int kMaxSuitTiles = 14;
 using Counts = std::array<int, kSuitKinds>;
 
