@@ -36,8 +36,8 @@ struct SuitValue {
 
 // The suit automaton reads a suit's counts from its first kind to its ninth:
 // state = kSuitNext[state * 5 + count], from state 0. After nine counts the
-// state is an index into kSuitValues. Suits of more than 14 tiles end
-// anywhere: the calculator never reads one.
+// state is an index into kSuitValues. Suits of more than 14 tiles end on some
+// value that means nothing: the calculator never reads one.
 inline constexpr int kSuitCounts = 5;
 inline constexpr int kSuitKinds = 9;
 extern const std::uint16_t kSuitNext[];

@@ -13,17 +13,8 @@
 
 #include "hand/SuitTable.h"
 
+namespace balvek::hand {
 namespace {
-
-using balvek::hand::kBlockBudget;
-using balvek::hand::kLoneClasses;
-using balvek::hand::kNoCut;
-using balvek::hand::kNoLone;
-using balvek::hand::kOtherLone;
-using balvek::hand::kQuadLone;
-using balvek::hand::kSuitCounts;
-using balvek::hand::kSuitKinds;
-using balvek::hand::SuitValue;
 
 constexpr int kMaxSuitTiles = 14;
 using Counts = std::array<int, kSuitKinds>;
@@ -198,8 +189,10 @@ class Automaton {
     for (int d = 0; d < kSuitKinds; ++d) {
       for (const auto& [row, id] : rows_[d]) {
         for (int c = 0; c < kSuitCounts; ++c) {
-          // A suit over 14 tiles never reaches the automaton: any state does.
-          const int target = row[c] == kDead ? 0 : row[c] + (d + 1 < kSuitKinds ? base[d + 1] : 0);
+          // A suit over 14 tiles never reaches the automaton; its counts go
+          // on from the next level's first state, so any counts end on a value.
+          const int nextBase = d + 1 < kSuitKinds ? base[d + 1] : 0;
+          const int target = nextBase + (row[c] == kDead ? 0 : row[c]);
           next[static_cast<std::size_t>(base[d] + id) * kSuitCounts + c] = static_cast<std::uint16_t>(target);
         }
       }
@@ -242,8 +235,10 @@ void WriteRow(std::FILE* out, const std::int8_t (&row)[kBlockBudget + 1]) {
 }
 
 }  // namespace
+}  // namespace balvek::hand
 
 int main(int argc, char** argv) {
+  using namespace balvek::hand;
   if (argc != 2) {
     std::fprintf(stderr, "usage: balvek-suit-tablegen OUTPUT.cpp\n");
     return 1;
