@@ -54,6 +54,7 @@ struct CountWord {
 // 24..31 and 32..33.
 template <class Add>
 void ForEachCountWord(std::span<const std::uint8_t, kKinds> counts, Add add) {
+#pragma GCC unroll 4
   for (int at = 0; at < 32; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, counts.data() + at, sizeof word);
