@@ -71,7 +71,8 @@
       data: { labels: yaku.map(function (y) { return y.name; }),
               datasets: [{ label: "% of wins", data: yaku.map(function (y) { return percent(y.share); }),
                            backgroundColor: COLORS[4] }] },
-      options: { indexAxis: "y", plugins: { legend: { display: false } } }
+      options: { indexAxis: "y", plugins: { legend: { display: false } },
+                 scales: { y: { ticks: { autoSkip: false, font: { size: 10 } } } } }
     });
 
     // Share of the player's rounds ready by each draw.
