@@ -40,18 +40,16 @@ function table(figures) {
   });
 }
 
-var run = BalvekStats.start(window.external, {
-  onEnd: function () {
-    var figures = BalvekStats.figures(run.results);
-    var counts = run.counts;
-    if (asJson) {
-      print(JSON.stringify({ records: { total: counts.cached + counts.replayed, cached: counts.cached,
-                                        replayed: counts.replayed },
-                             figures: figures }));
-      return;
-    }
-    table(figures);
-    print("records: " + (counts.cached + counts.replayed) + " (" + counts.cached + " from the cache, " +
-          counts.replayed + " replayed)");
+var run = BalvekStats.start(window.external, function () {
+  var figures = BalvekStats.figures(run.results);
+  var counts = run.counts;
+  if (asJson) {
+    print(JSON.stringify({ records: { total: counts.cached + counts.replayed, cached: counts.cached,
+                                      replayed: counts.replayed },
+                           figures: figures }));
+    return;
   }
+  table(figures);
+  print("records: " + (counts.cached + counts.replayed) + " (" + counts.cached + " from the cache, " +
+        counts.replayed + " replayed)");
 });

@@ -13,8 +13,10 @@ data folder and then again over the cache it wrote:
   page-cached  the same again
   baseline     (with --baseline) another stats script, first and cached run
 The runs take turns for N rounds (default 3); each figure is the median of
-its rounds, wall time and peak resident memory (/usr/bin/time), with the
-ratio of the time against stats (first or cached) of the same rounds.
+its rounds: wall time, CPU time (user + system, all threads) and peak
+resident memory from /usr/bin/time, with the ratio of the CPU time against
+stats (first or cached) of the same rounds. On a shared machine the CPU time
+is the steadier figure.
 """
 import os
 import re
@@ -31,14 +33,14 @@ PAGE = os.path.join(ROOT, "tests", "app", "e2e", "page_headless.js")
 
 def timed(runner, folder, data, script, *args):
     env = dict(os.environ, XDG_DATA_HOME=data)
-    command = ["/usr/bin/time", "-f", "maxrss_kb=%M", runner, "--quiet", "--record-folder", folder, script, *args]
+    command = ["/usr/bin/time", "-f", "maxrss_kb=%M cpu=%U+%S", runner, "--quiet", "--record-folder", folder, script, *args]
     start = time.monotonic()
     done = subprocess.run(command, env=env, capture_output=True)
     elapsed = time.monotonic() - start
     if done.returncode != 0:
         sys.exit("failed: %s\n%s" % (" ".join(command), done.stderr.decode()[-2000:]))
-    rss = int(re.search(r"maxrss_kb=(\d+)", done.stderr.decode()).group(1))
-    return elapsed, rss
+    found = re.search(r"maxrss_kb=(\d+) cpu=([\d.]+)\+([\d.]+)", done.stderr.decode())
+    return elapsed, float(found.group(2)) + float(found.group(3)), int(found.group(1))
 
 
 def option(args, name, default):
@@ -68,13 +70,12 @@ def main():
                 with tempfile.TemporaryDirectory(prefix="balvek-bench-") as data:
                     seen.setdefault(name, []).append(timed(runner, folder, data, script, *extra))
                     seen.setdefault(name + "-cached", []).append(timed(runner, folder, data, script, *extra))
-        median = {name: (statistics.median(t for t, _ in values), statistics.median(m for _, m in values))
-                  for name, values in seen.items()}
+        median = {name: [statistics.median(v[i] for v in values) for i in range(3)] for name, values in seen.items()}
         print("folder %s, %d rounds" % (folder, rounds))
-        print("%-16s %9s %8s %12s" % ("run", "seconds", "ratio", "peak RSS MB"))
-        for name, (seconds, rss) in median.items():
-            reference = median["stats-cached" if name.endswith("-cached") else "stats"][0]
-            print("%-16s %9.2f %8.2f %12.1f" % (name, seconds, seconds / reference, rss / 1024))
+        print("%-16s %9s %9s %10s %12s" % ("run", "wall s", "CPU s", "CPU ratio", "peak RSS MB"))
+        for name, (seconds, cpu, rss) in median.items():
+            reference = median["stats-cached" if name.endswith("-cached") else "stats"][1]
+            print("%-16s %9.2f %9.2f %10.2f %12.1f" % (name, seconds, cpu, cpu / reference, rss / 1024))
 
 
 if __name__ == "__main__":

@@ -38,7 +38,7 @@ StatsPage.prototype.start = function () {
   this.view.running(true);
   try {
     // Every run gets a new analyzer: one whose run ended on an error takes no other.
-    var run = BalvekStats.start(this.external, { onEnd: function () { if (page.run === run) page.finish(); } });
+    var run = BalvekStats.start(this.external, function () { if (page.run === run) page.finish(); });
     this.run = run;
     this.results = run.results;
   } catch (e) {

@@ -73,25 +73,18 @@ var BalvekStats = (function () {
 
   // ---- a run ---------------------------------------------------------------
 
-  // Starts an analysis of the record folder. `listener` may have onResult(r,
-  // fromCache), onEnd() and onLogBegin(key). The returned run holds the results
-  // in `results`, the counts in `counts`, the analyzer in `analyzer`, the pass
-  // in `phase` ("cache", "records", "replay", "done") and in `current` the
-  // name of a record whose replay has begun and not ended.
-  function start(external, listener) {
-    listener = listener || {};
+  // Starts an analysis of the record folder; `onEnd` is called when it
+  // finishes. The returned run holds the results in `results`, the counts in
+  // `counts`, the analyzer in `analyzer`, the pass in `phase` ("cache",
+  // "records", "replay", "done") and in `current` the name of a record whose
+  // replay has begun and not ended.
+  function start(external, onEnd) {
     var analyzer = external.mjCommand("CREATEINSTANCE::LOGANA1.0");
     var cache = analyzer.cache;
-    var run = { analyzer: analyzer, results: [], counts: { cached: 0, replayed: 0, selected: 0 },
-                phase: "", current: null, ended: false, status: 0 };
+    var run = { analyzer: analyzer, results: [], counts: { cached: 0, replayed: 0 }, phase: "", current: null };
     var known = {};    // cache keys reported by the cache pass
     var current = null;
     var round = null;  // the owner's state in the current round
-
-    function take(r, fromCache) {
-      run.results.push(r);
-      if (listener.onResult) listener.onResult(r, fromCache);
-    }
 
     var options = {
       Array: Array,
@@ -105,14 +98,12 @@ var BalvekStats = (function () {
         if (!r) return;  // an older form: the record is replayed again
         known[key] = true;
         run.counts.cached += 1;
-        take(r, true);
+        run.results.push(r);
       },
 
       OnEnumLog: function (info) {
         run.phase = "records";
-        var wanted = !known[KEY_PREFIX + info.filetw];
-        if (wanted) run.counts.selected += 1;
-        return wanted;
+        return !known[KEY_PREFIX + info.filetw];
       },
 
       OnLogBegin: function (info, players) {
@@ -121,7 +112,6 @@ var BalvekStats = (function () {
         current.players = players;
         run.current = current.key;
         run.phase = "replay";
-        if (listener.onLogBegin) listener.onLogBegin(current.key);
       },
 
       OnSceneBegin: function () {
@@ -197,18 +187,16 @@ var BalvekStats = (function () {
         cache.set(KEY_PREFIX + current.key, encode(current), current.name);
         run.counts.replayed += 1;
         run.current = null;
-        take(current, false);
+        run.results.push(current);
         current = null;
       },
 
       OnAnalyzeEnd: function () {
         run.phase = "done";
-        run.ended = true;
-        if (listener.onEnd) listener.onEnd();
+        if (onEnd) onEnd();
       }
     };
-    run.options = options;
-    run.status = analyzer.analyze(options);
+    analyzer.analyze(options);
     return run;
   }
 
