@@ -109,6 +109,9 @@ void RegisterAppPages(WebKitWebContext* context, const AppPageRoots& roots) {
   auto* kept = new AppPageRoots(roots);
   webkit_web_context_register_uri_scheme(context, kAppScheme, Serve, kept,
                                          [](gpointer data) { delete static_cast<AppPageRoots*>(data); });
+  // Only the client opens these pages: other pages can neither show nor link to them.
+  webkit_security_manager_register_uri_scheme_as_display_isolated(webkit_web_context_get_security_manager(context),
+                                                                  kAppScheme);
 }
 
 }  // namespace balvek::webview

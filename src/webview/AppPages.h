@@ -30,7 +30,8 @@ AppPageRoots AppPageRootsFor(const std::string& programPath);
 // link that leads out, no folders.
 std::optional<std::filesystem::path> ResolveAppPage(const AppPageRoots& roots, std::string_view path);
 
-// Serves the scheme on `context` from `roots`.
+// Serves the scheme on `context` from `roots`; pages of other schemes can
+// neither show nor open its addresses.
 void RegisterAppPages(WebKitWebContext* context, const AppPageRoots& roots);
 
 }  // namespace balvek::webview
