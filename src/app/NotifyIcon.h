@@ -1,0 +1,55 @@
+#pragma once
+// The client's icon in the notification area (a StatusNotifierItem) and its
+// notices (freedesktop notifications), both on the session bus. Where the
+// desktop has no session bus, no tray (no owner of
+// org.kde.StatusNotifierWatcher) or no notification service, that is found
+// out before use and written to the diagnostic log; the icon is then left
+// out and notices go to the fallback (the status bar).
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/WindowHandle.h"
+
+namespace balvek::app {
+
+struct NotifyIconHost {
+  // Receives WM_COMMAND ID_CANCEL from the icon's "Close".
+  platform::WindowHandle owner = platform::kNoWindow;
+  // Restored and raised from the icon.
+  GtkWindow* window = nullptr;
+  // Shows a notice's text when no notification service takes it.
+  std::function<void(std::string_view)> fallback;
+};
+
+class NotifyIcon {
+ public:
+  // Adds the icon (tooltip "BALVEK").
+  explicit NotifyIcon(NotifyIconHost host);
+  // Removes the icon; answers still on their way are dropped.
+  ~NotifyIcon();
+  NotifyIcon(const NotifyIcon&) = delete;
+  NotifyIcon& operator=(const NotifyIcon&) = delete;
+
+  // A notice with the information icon and a 10-second time-out; it replaces
+  // the one shown before. Text and title come cut to their sizes.
+  void ShowBalloon(std::string_view text, std::string_view title);
+
+  // Whether the icon is shown and notices go to a notification service.
+  bool HasIcon() const;
+  bool HasNotifications() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// A notice's text as it is shown: valid UTF-8, line breaks as "\n", other
+// control characters left out.
+std::string NoticeText(std::string_view text);
+
+}  // namespace balvek::app

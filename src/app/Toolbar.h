@@ -1,0 +1,41 @@
+#pragma once
+// The toolbar at the top-left of the main window: BACK, NEXT and REFRESH,
+// then the GAME (game client only) and HOME drop-down buttons. A click sends
+// the button's command to the main window; the arrow part of GAME and HOME
+// opens a menu that stores the address box's text as that button's home or
+// opens the standard page.
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/WindowHandle.h"
+
+namespace balvek::app {
+
+// What the toolbar needs of the main window.
+struct ToolbarHost {
+  // Receives WM_COMMAND with the button's command.
+  platform::WindowHandle owner = platform::kNoWindow;
+  // The address box's text.
+  std::function<std::string()> address;
+  // Sets the web view's text (an address to open).
+  std::function<void(const std::string&)> navigate;
+};
+
+// The drop-down menu's items.
+inline constexpr std::uint16_t ID_USE_AS_HOME = 100;
+inline constexpr std::uint16_t ID_OPEN_STANDARD_PAGE = 101;
+
+// Builds the toolbar of this start: the game client's (BACK NEXT REFRESH |
+// GAME | HOME |) or the analyzer-only one (BACK NEXT REFRESH | HOME |).
+// Gives a floating widget, 22 pixels high; `host` lives as long as it does.
+// The images come from the client's shared data folder; without them the
+// buttons show their labels only.
+GtkWidget* CreateToolbar(bool gameClientMode, ToolbarHost host);
+
+// A choice in the drop-down menu of GAME (ID_GAME) or HOME (ID_HOME).
+void ChooseFromHomeMenu(std::uint16_t button, std::uint16_t item, const ToolbarHost& host);
+
+}  // namespace balvek::app
