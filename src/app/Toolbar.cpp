@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "app/Commands.h"
-#include "app/InstallFolders.h"
 #include "platform/DebugLog.h"
 #include "platform/Messages.h"
 #include "platform/ServiceHost.h"
 #include "platform/Settings.h"
 #include "platform/Window.h"
+
+// The client's built-in images (glib-compile-resources).
+extern "C" void balvek_resources_register_resource(void);
 
 namespace balvek::app {
 
@@ -63,20 +65,19 @@ struct MenuChoice {
 };
 
 GdkPixbuf* LoadStrip() {
-  const std::string path = SharedDataFolder() + "/balvek/toolbar.png";
+  static const bool registered = (balvek_resources_register_resource(), true);
+  (void)registered;
   GError* error = nullptr;
-  GdkPixbuf* strip = gdk_pixbuf_new_from_file(path.c_str(), &error);
+  GdkPixbuf* strip = gdk_pixbuf_new_from_resource("/net/example/balvek/toolbar.png", &error);
   if (!strip) {
-    platform::DebugLog("TOOLBAR no images: %s\r\n", error ? error->message : path.c_str());
-    g_clear_error(&error);
+    platform::DebugLog("TOOLBAR no images: %s\r\n", error->message);
+    g_error_free(error);
   }
   return strip;
 }
 
 GtkWidget* ImageOf(const Toolbar& toolbar, Image image) {
-  if (!toolbar.strip || gdk_pixbuf_get_width(toolbar.strip) < (image + 1) * kImageSize ||
-      gdk_pixbuf_get_height(toolbar.strip) < kImageSize)
-    return nullptr;
+  if (!toolbar.strip) return nullptr;
   GdkPixbuf* part = gdk_pixbuf_new_subpixbuf(toolbar.strip, image * kImageSize, 0, kImageSize, kImageSize);
   GtkWidget* widget = gtk_image_new_from_pixbuf(part);
   g_object_unref(part);

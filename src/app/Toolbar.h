@@ -31,8 +31,6 @@ inline constexpr std::uint16_t ID_OPEN_STANDARD_PAGE = 101;
 // Builds the toolbar of this start: the game client's (BACK NEXT REFRESH |
 // GAME | HOME |) or the analyzer-only one (BACK NEXT REFRESH | HOME |).
 // Gives a floating widget, 22 pixels high; `host` lives as long as it does.
-// The images come from the client's shared data folder; without them the
-// buttons show their labels only.
 GtkWidget* CreateToolbar(bool gameClientMode, ToolbarHost host);
 
 // A choice in the drop-down menu of GAME (ID_GAME) or HOME (ID_HOME).

@@ -68,8 +68,7 @@ class Package(unittest.TestCase):
         expected = [os.path.join(self.root, "usr", "bin", "balvek"),
                     os.path.join(share, "applications", APP_ID + ".desktop"),
                     os.path.join(share, "metainfo", APP_ID + ".metainfo.xml"),
-                    os.path.join(share, "icons", "hicolor", "scalable", "apps", APP_ID + ".svg"),
-                    os.path.join(share, "balvek", "toolbar.png")]
+                    os.path.join(share, "icons", "hicolor", "scalable", "apps", APP_ID + ".svg")]
         expected += [os.path.join(share, "icons", "hicolor", f"{n}x{n}", "apps", APP_ID + ".png")
                      for n in (16, 24, 32, 48, 256)]
         for path in expected:
