@@ -5,6 +5,11 @@ include(GNUInstallDirs)
 if(TARGET balvek)
   install(TARGETS balvek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The program looks for its web extension in ../lib/balvek-webext beside
+# its own folder: the same place in the build tree and under any prefix.
+if(TARGET balvek-webext)
+  install(TARGETS balvek-webext LIBRARY DESTINATION lib/balvek-webext)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME balvek)

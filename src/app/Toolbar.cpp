@@ -160,8 +160,9 @@ void ChooseFromHomeMenu(std::uint16_t button, std::uint16_t item, const ToolbarH
       platform::StoreGameHome(address);
     else
       platform::StoreScriptHome(address);
-  } else if (item == ID_OPEN_STANDARD_PAGE && host.navigate) {
-    host.navigate(game ? platform::GamePageAddress() : platform::ScriptPageAddress());
+  } else if (item == ID_OPEN_STANDARD_PAGE) {
+    const std::string address = game ? platform::GamePageAddress() : platform::ScriptPageAddress();
+    platform::SendMessage(host.webView, platform::WM_SETTEXT, 0, reinterpret_cast<platform::LPARAM>(address.c_str()));
   }
 }
 

@@ -18,10 +18,10 @@ namespace balvek::app {
 struct ToolbarHost {
   // Receives WM_COMMAND with the button's command.
   platform::WindowHandle owner = platform::kNoWindow;
+  // Receives WM_SETTEXT with the standard page's address.
+  platform::WindowHandle webView = platform::kNoWindow;
   // The address box's text.
   std::function<std::string()> address;
-  // Sets the web view's text (an address to open).
-  std::function<void(const std::string&)> navigate;
 };
 
 // The drop-down menu's items.
