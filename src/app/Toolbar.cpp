@@ -11,6 +11,7 @@
 #include "platform/ServiceHost.h"
 #include "platform/Settings.h"
 #include "platform/Window.h"
+#include "webview/AppPages.h"
 
 // The client's built-in images (glib-compile-resources).
 extern "C" void balvek_resources_register_resource(void);
@@ -109,6 +110,7 @@ GtkWidget* HomeMenu(Toolbar* toolbar, std::uint16_t button) {
   AddMenuItem(menu, "現在のページをHOMEに使用する", {toolbar, button, ID_USE_AS_HOME});
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
   AddMenuItem(menu, "標準のページを開く", {toolbar, button, ID_OPEN_STANDARD_PAGE});
+  if (button == ID_HOME) AddMenuItem(menu, "統計ページを開く", {toolbar, button, ID_OPEN_STATS_PAGE});
   gtk_widget_show_all(menu);
   return menu;
 }
@@ -160,8 +162,10 @@ void ChooseFromHomeMenu(std::uint16_t button, std::uint16_t item, const ToolbarH
       platform::StoreGameHome(address);
     else
       platform::StoreScriptHome(address);
-  } else if (item == ID_OPEN_STANDARD_PAGE) {
-    const std::string address = game ? platform::GamePageAddress() : platform::ScriptPageAddress();
+  } else if (item == ID_OPEN_STANDARD_PAGE || (item == ID_OPEN_STATS_PAGE && !game)) {
+    const std::string address = item == ID_OPEN_STATS_PAGE ? webview::kStatsPageAddress
+                                : game                      ? platform::GamePageAddress()
+                                                            : platform::ScriptPageAddress();
     platform::SendMessage(host.webView, platform::WM_SETTEXT, 0, reinterpret_cast<platform::LPARAM>(address.c_str()));
   }
 }

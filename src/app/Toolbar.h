@@ -3,7 +3,7 @@
 // then the GAME (game client only) and HOME drop-down buttons. A click sends
 // the button's command to the main window; the arrow part of GAME and HOME
 // opens a menu that stores the address box's text as that button's home or
-// opens the standard page.
+// opens the standard page (HOME's also the client's statistics page).
 #include <gtk/gtk.h>
 
 #include <cstdint>
@@ -24,9 +24,10 @@ struct ToolbarHost {
   std::function<std::string()> address;
 };
 
-// The drop-down menu's items.
+// The drop-down menu's items; HOME's menu also opens the statistics page.
 inline constexpr std::uint16_t ID_USE_AS_HOME = 100;
 inline constexpr std::uint16_t ID_OPEN_STANDARD_PAGE = 101;
+inline constexpr std::uint16_t ID_OPEN_STATS_PAGE = 102;
 
 // Builds the toolbar of this start: the game client's (BACK NEXT REFRESH |
 // GAME | HOME |) or the analyzer-only one (BACK NEXT REFRESH | HOME |).

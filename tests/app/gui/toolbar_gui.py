@@ -16,7 +16,8 @@ CONFIG = "[LOG]\nPATH={records}\n"
 PAGES = {"/0/": "<title>Game</title>game", "/1/script/": "<title>Script</title>script",
          "/a.html": "<title>A</title>a", "/b.html": "<title>B</title>b"}
 HERE = os.path.dirname(os.path.abspath(__file__))
-USE_AS_HOME, OPEN_STANDARD = "first", "last"
+# The menu's items by their place among its lines of text.
+USE_AS_HOME, OPEN_STANDARD, OPEN_STATS = 0, 1, 2
 
 
 class ToolbarGui(unittest.TestCase):
@@ -68,8 +69,25 @@ class ToolbarGui(unittest.TestCase):
     def client_windows(self, s):
         return s.xdotool("search", "--onlyvisible", "--pid", s.client.pid, check=False).split()
 
-    def choose(self, s, boxes, button, which):
-        """Opens `button`'s menu with its arrow and clicks its first or last item."""
+    def text_lines(self, s, window):
+        """The vertical middles (screen rows) of the lines of text in a window: a menu's items."""
+        x, y, width, height = s.geometry(window)
+        shot = s.screenshot()
+        # Inside the window's border.
+        x, y, width, height = x + 4, y + 4, width - 8, height - 8
+        rows = sorted({py for _, py in shot.ink(x, y, width, height, shot.pixel(x, y))})
+        lines, start = [], None
+        for previous, row in zip([None] + rows, rows):
+            if previous is None or row > previous + 1:
+                if start is not None:
+                    lines.append(y + (start + previous) // 2)
+                start = row
+        if start is not None:
+            lines.append(y + (start + rows[-1]) // 2)
+        return lines
+
+    def choose(self, s, boxes, button, index, count):
+        """Opens `button`'s menu with its arrow, checks it has `count` items, and clicks the one at `index`."""
         x, y, _, _ = s.geometry()
         before = self.client_windows(s)
         self.click_box(s, boxes[button + ".arrow"][0])
@@ -79,7 +97,9 @@ class ToolbarGui(unittest.TestCase):
         # Under the drop-down button, at its bottom-left corner.
         self.assertLessEqual(abs(mx - (x + item[0])), 2, "menu x")
         self.assertLessEqual(abs(my - (y + item[1] + item[3])), 2, "menu y")
-        s.xdotool("mousemove", "--sync", mx + mw // 2, my + 14 if which == USE_AS_HOME else my + mh - 14)
+        lines = wait_for("the menu's %d items drawn" % count, lambda: (lambda l: l if len(l) == count else None)(
+            self.text_lines(s, menu)), timeout=10, step=0.3)
+        s.xdotool("mousemove", "--sync", mx + mw // 2, lines[index])
         s.xdotool("click", 1)
         wait_for("the menu to close", lambda: menu not in self.client_windows(s), timeout=10)
 
@@ -146,24 +166,24 @@ class ToolbarGui(unittest.TestCase):
         s.click(width // 2, 10)
         s.xdotool("key", "ctrl+a")
         s.xdotool("type", "--delay", 5, typed)
-        self.choose(s, boxes, "GAME", USE_AS_HOME)
+        self.choose(s, boxes, "GAME", USE_AS_HOME, 2)
         wait_for("GAME_HOME stored", lambda: self.setting(s, "STATUS", "GAME_HOME") == typed)
         self.assertEqual(s.title(), "Game")
         self.assertNotIn("/typed-not-visited", s.server.paths())
 
         # The standard script page, whatever SCRIPT_HOME holds; the setting stays.
-        self.choose(s, boxes, "HOME", OPEN_STANDARD)
+        self.choose(s, boxes, "HOME", OPEN_STANDARD, 3)
         s.wait_title("Script")
         self.assertEqual(self.setting(s, "STATUS", "SCRIPT_HOME"), stored_script_home)
         # HOME's main part opens the stored home.
         home = boxes["HOME"][0]
         s.click(home[0] + 10, home[1] + home[3] // 2)
         s.wait_title("B")
-        self.choose(s, boxes, "GAME", OPEN_STANDARD)
+        self.choose(s, boxes, "GAME", OPEN_STANDARD, 2)
         s.wait_title("Game")
         self.assertEqual(self.setting(s, "STATUS", "GAME_HOME"), typed)
         # The page shown becomes HOME's home.
-        self.choose(s, boxes, "HOME", USE_AS_HOME)
+        self.choose(s, boxes, "HOME", USE_AS_HOME, 3)
         wait_for("SCRIPT_HOME stored", lambda: self.setting(s, "STATUS", "SCRIPT_HOME") == s.server.url("/0/"))
         # Escape chooses nothing.
         before = self.client_windows(s)
@@ -173,6 +193,9 @@ class ToolbarGui(unittest.TestCase):
         wait_for("the menu to close", lambda: self.client_windows(s) == before, timeout=10)
         self.assertEqual(self.setting(s, "STATUS", "GAME_HOME"), typed)
         self.assertEqual(s.title(), "Game")
+        # HOME's menu also opens the client's statistics page.
+        self.choose(s, boxes, "HOME", OPEN_STATS, 3)
+        s.wait_title("Player statistics")
 
     def test_analyzer_layout(self):
         s = self.start(PAGES, config="", program="logana", in_data_folder=True)
@@ -193,7 +216,7 @@ class ToolbarGui(unittest.TestCase):
         self.assertNotEqual(shot.pixel(x + width - 2, y + 10), (255, 255, 255))
         s.type_address(s.server.url("/a.html"))
         s.wait_title("A")
-        self.choose(s, boxes, "HOME", OPEN_STANDARD)
+        self.choose(s, boxes, "HOME", OPEN_STANDARD, 3)
         s.wait_title("Script")
 
     @staticmethod

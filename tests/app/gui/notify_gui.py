@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The notification icon and the game notices in the client's window under
+Xvfb: a private session bus with a notification service and a tray
+(desktop_services.py) sees the icon and every notice arrive; without a bus,
+or on a bus with neither, the client goes on and shows notices in its
+status bar. The page's calls come from real page script.
+
+usage: notify_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. NotifyGui.test_notices_on_a_bus]
+"""
+import json
+import os
+import queue
+import select
+import subprocess
+import tempfile
+import threading
+import unittest
+
+import gui_support
+from gui_support import Session, end_process, wait_for
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONFIG = "[LOG]\nPATH={records}\n"
+RECORD = "2011010000gm-0009-0000-abcdef01&tw=0"
+RECORDED = "牌譜情報を記録しました\n"
+NOT_HERE = "このURLからは利用できません"
+
+
+def game_page(calls):
+    """A page whose script makes `calls` on window.external, then sets its title to "done"."""
+    return ("<title>start</title><script>var e = window.external;\n%s\ndocument.title = 'done';</script>" % calls)
+
+
+class Bus:
+    """A private dbus-daemon --session, and on it the test's desktop services when asked for."""
+
+    def __init__(self, test, *services):
+        self.folder = tempfile.mkdtemp(prefix="balvek-bus-")
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1",
+             "--address=unix:path=" + os.path.join(self.folder, "bus")],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        test.addCleanup(self.close)
+        if not select.select([self.daemon.stdout], [], [], 15)[0]:
+            test.fail("dbus-daemon did not start within 15 s")
+        self.address = self.daemon.stdout.readline().strip()
+        self.services = None
+        self.records = queue.Queue()
+        if services:
+            self.services = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "desktop_services.py"),
+                                              self.address, *services],
+                                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            threading.Thread(target=self.read, daemon=True).start()
+            self.next("ready")
+
+    def read(self):
+        for line in self.services.stdout:
+            self.records.put(json.loads(line))
+
+    def next(self, kind, timeout=20):
+        """The next record of `kind` from the services; the others before it are dropped."""
+        while True:
+            try:
+                record = self.records.get(timeout=timeout)
+            except queue.Empty:
+                raise AssertionError("nothing of kind %r from the desktop services within %d s" % (kind, timeout))
+            if kind in record:
+                return record[kind]
+
+    def send(self, line):
+        self.services.stdin.write(line + "\n")
+        self.services.stdin.flush()
+
+    def close(self):
+        if self.services:
+            end_process(self.services)
+            self.services.stdin.close()
+            self.services.stdout.close()
+        end_process(self.daemon)
+        self.daemon.stdout.close()
+
+
+class NotifyGui(unittest.TestCase):
+    def start(self, pages, **options):
+        session = Session(self, pages, **options)
+        self.addCleanup(session.close)
+        return session
+
+    def files_under(self, folder):
+        return sorted(os.path.relpath(os.path.join(top, name), folder)
+                      for top, _, names in os.walk(folder) for name in names)
+
+    def test_notices_on_a_bus(self):
+        bus = Bus(self, "--notifications", "--watcher")
+        calls = """
+            e.startGame('%s');
+            e.startGame();
+            e.trayPopup('x'.repeat(10000));
+            e.trayPopup('a\\x01b\\tc\\r\\nd\\x7f\\x00e');
+            e.trayPopup('\\ud800x\\udc00\\u724c'.repeat(200));
+            e.trayPopup();
+            e.trayPopup(null);
+            e.trayPopup('<b>bold</b> & more');
+            e.startGame('201101/../../escape');
+            e.startGame('..');
+        """ % RECORD
+        s = self.start({"/0/": game_page(calls), "/0": game_page("e.trayPopup('one byte short');")},
+                       config=CONFIG, bus=bus.address)
+        s.wait_title("done")
+        item = bus.next("item")
+        self.assertEqual((item["Title"], item["Status"], item["Id"]), ("BALVEK", "Active", item["IconName"]))
+
+        notices = [bus.next("notify") for _ in range(8)]
+        bodies = [n["body"] for n in notices]
+        self.assertEqual(bodies[:4], [RECORDED + RECORD, "対局開始", "x" * 255, "ab\tc\nd"])
+        # Invalid halves become U+FFFD; cut to 255 bytes without splitting a character.
+        self.assertEqual(bodies[4], ("\ufffdx\ufffd\u724c" * 200).encode()[:255].decode("utf-8", "ignore"))
+        self.assertLessEqual(len(bodies[4].encode()), 255)
+        self.assertEqual(bodies[5:], ["<b>bold</b> & more", RECORDED + "201101/../../escape", RECORDED + ".."])
+        for previous, notice in zip([None] + notices, notices):
+            self.assertEqual((notice["app"], notice["summary"], notice["icon"], notice["timeout"], notice["actions"]),
+                             ("BALVEK", "BALVEK", "dialog-information", 10000, []))
+            self.assertEqual(notice["replaces"], previous["id"] if previous else 0, "a notice replaces the last")
+        # Only the well-formed record is recorded, empty, in its month folder.
+        self.assertEqual(self.files_under(s.records), [os.path.join("log", "201101", RECORD + ".mjlog")])
+        self.assertEqual(os.path.getsize(os.path.join(s.records, "log", "201101", RECORD + ".mjlog")), 0)
+        self.assertEqual(self.files_under(os.path.dirname(s.records)).count("escape"), 0)
+
+        # A page whose address is one byte short of the game pages' prefix.
+        s.type_address(s.server.url("/0"))
+        s.wait_title("done")
+        self.assertEqual(bus.next("notify")["body"], NOT_HERE)
+
+    def test_icon_menu_restores_and_closes_the_window(self):
+        bus = Bus(self, "--notifications", "--watcher")
+        s = self.start({"/0/": "<title>Game</title>"}, config=CONFIG, bus=bus.address)
+        s.wait_title("Game")
+        self.assertEqual(bus.next("item")["Status"], "Active")
+        for restore in ("click Restore", "secondary"):
+            s.xdotool("windowunmap", "--sync", s.window)
+            bus.send(restore)
+            wait_for("the window shown again by %r" % restore,
+                     lambda: s.window in s.xdotool("search", "--onlyvisible", "--pid", s.client.pid).split())
+        bus.send("click Close")
+        wait_for("the client to end", lambda: s.client.poll() is not None)
+        self.assertEqual(s.client.returncode, 0)
+        self.assertEqual(bus.next("status"), "Passive", "the icon is removed with the window")
+
+    def test_without_a_bus_notices_go_to_the_status_bar(self):
+        s = self.start({"/0/": game_page("e.trayPopup('notice\\r\\nwithout a bus');")}, config=CONFIG)
+        s.wait_title("done")
+        s.wait_status("notice without a bus", "")
+        lines = s.log_lines()
+        if s.log.sock:
+            self.assertIn("NOTIFYICON no session bus\r\n", lines)
+
+    def test_a_bus_without_tray_or_notification_service(self):
+        bus = Bus(self)
+        s = self.start({"/0/": game_page("e.startGame();")}, config=CONFIG, bus=bus.address)
+        s.wait_title("done")
+        s.wait_status("対局開始", "")
+        if s.log.sock:
+            lines = s.log_lines()
+            self.assertIn("NOTIFYICON no owner of org.kde.StatusNotifierWatcher\r\n", lines)
+            self.assertIn("NOTIFYICON no owner of org.freedesktop.Notifications\r\n", lines)
+
+
+if __name__ == "__main__":
+    gui_support.main()
