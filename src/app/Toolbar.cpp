@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/Commands.h"
+#include "app/MainWindow.h"
 #include "platform/DebugLog.h"
 #include "platform/Messages.h"
 #include "platform/ServiceHost.h"
@@ -115,6 +115,16 @@ GtkWidget* HomeMenu(Toolbar* toolbar, std::uint16_t button) {
   return menu;
 }
 
+// GTK opens the menu under the arrow part; it belongs under the whole
+// button, at its bottom-left corner.
+void AlignMenuWithButton(GtkMenuToolButton* button, gpointer) {
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(button))));
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(GTK_WIDGET(g_list_last(parts)->data), GTK_WIDGET(button), 0, 0, &x, &y);
+  g_list_free(parts);
+  g_object_set(gtk_menu_tool_button_get_menu(button), "rect-anchor-dx", -x, nullptr);
+}
+
 GtkToolItem* MakeItem(Toolbar* toolbar, const Item& item) {
   if (!item.command) {
     GtkToolItem* separator = gtk_separator_tool_item_new();
@@ -126,6 +136,7 @@ GtkToolItem* MakeItem(Toolbar* toolbar, const Item& item) {
   if (item.dropDown) {
     button = gtk_menu_tool_button_new(image, item.label);
     gtk_menu_tool_button_set_menu(GTK_MENU_TOOL_BUTTON(button), HomeMenu(toolbar, item.command));
+    g_signal_connect(button, "show-menu", G_CALLBACK(AlignMenuWithButton), nullptr);
     gtk_menu_tool_button_set_arrow_tooltip_text(GTK_MENU_TOOL_BUTTON(button), item.tooltip);
     // Labels stand beside the images only on items marked important.
     gtk_tool_item_set_is_important(button, TRUE);

@@ -9,6 +9,8 @@
 #include "app/GtkDialogs.h"
 #include "app/GtkInput.h"
 #include "app/GtkMainWindow.h"
+#include "app/Toolbar.h"
+#include "NotifyIcon.h"
 #include "platform/CommandLine.h"
 #include "platform/Folders.h"
 #include "platform/Window.h"
@@ -52,9 +54,15 @@ int main(int argc, char** argv) {
   {
     app::GtkMainWindow window(context);
     dialogs.SetOwnerWindow(window.window());
+    window.SetToolbar(app::CreateToolbar(
+        app::GameClientMode(), {window.handle(), window.webView().handle(), [&window] { return window.Address(); }}));
+    // The icon lives as long as the window; without it notices go to the status bar.
+    app::NotifyIcon icon({window.handle(), window.window(), [&window](std::string_view text) { window.ShowStatus(text); }});
+    window.SetNoticeHandler([&icon](std::string_view text, std::string_view title) { icon.ShowBalloon(text, title); });
     window.Start(app::GameClientMode());
     window.Show();
     code = platform::RunMessageLoop();
+    window.SetNoticeHandler(nullptr);
     dialogs.SetOwnerWindow(nullptr);
   }
   g_object_unref(context);

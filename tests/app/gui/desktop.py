@@ -277,7 +277,8 @@ class Client:
     def setting(self, section, key):
         """The value in config.ini, or None."""
         try:
-            text = open(self.config, encoding="utf-8").read()
+            with open(self.config, encoding="utf-8") as config:
+                text = config.read()
         except FileNotFoundError:
             return None
         current = None

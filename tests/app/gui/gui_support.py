@@ -49,11 +49,13 @@ class Session:
     """One client on its own display, page server and data folder.
 
     `settings`: {section: {key: value}} for config.ini, "{records}" standing
-    for an empty records folder and "{host}" for the page server's; `fresh_account`: no XDG_DATA_HOME, and a
+    for an empty records folder and "{host}" for the page server's host;
+    `bus`: the session bus's address (none by default); `fresh_account`: no XDG_DATA_HOME, and a
     HOME without ~/.local; `program`: the client under another file name,
     started in the data folder when `in_data_folder`."""
 
-    def __init__(self, test, pages, settings=None, fresh_account=False, program=None, in_data_folder=False):
+    def __init__(self, test, pages, settings=None, bus=None, fresh_account=False, program=None,
+                 in_data_folder=False):
         self.stack = contextlib.ExitStack()
         self.tmp = tempfile.mkdtemp(prefix="balvek-gui-")
         self.stack.callback(shutil.rmtree, self.tmp, True)
@@ -70,7 +72,7 @@ class Session:
                     for section, keys in (settings or {}).items()}
         self.opened = os.path.join(self.tmp, "opened.txt")
         self.install_default_browser()
-        env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.tmp, "no-bus")}
+        env = {"DBUS_SESSION_BUS_ADDRESS": bus or "unix:path=" + os.path.join(self.tmp, "no-bus")}
         if fresh_account:
             env["XDG_DATA_HOME"] = None
             env["HOME"] = os.path.join(self.tmp, "fresh")

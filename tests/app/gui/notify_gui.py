@@ -7,49 +7,51 @@ status bar. The page's calls come from real page script.
 
 usage: notify_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. NotifyGui.test_notices_on_a_bus]
 """
+import contextlib
 import json
 import os
 import queue
-import select
+import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import unittest
 
+import desktop
 import gui_support
-from gui_support import Session, end_process, wait_for
+from gui_support import Session, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CONFIG = "[LOG]\nPATH={records}\n"
+CONFIG = {"LOG": {"PATH": "{records}"}}
 RECORD = "2011010000gm-0009-0000-abcdef01&tw=0"
 RECORDED = "牌譜情報を記録しました\n"
 NOT_HERE = "このURLからは利用できません"
 
 
-def game_page(calls):
-    """A page whose script makes `calls` on window.external, then sets its title to "done"."""
-    return ("<title>start</title><script>var e = window.external;\n%s\ndocument.title = 'done';</script>" % calls)
+def game_page(calls, title="done"):
+    """A page whose script makes `calls` on window.external, then sets its title."""
+    return "<title>start</title><script>var e = window.external;\n%s\ndocument.title = '%s';</script>" % (calls, title)
 
 
 class Bus:
-    """A private dbus-daemon --session, and on it the test's desktop services when asked for."""
+    """A private dbus-daemon --session and on it, when asked for, the test's
+    notification service and tray (desktop_services.py with `services`)."""
 
     def __init__(self, test, *services):
-        self.folder = tempfile.mkdtemp(prefix="balvek-bus-")
-        self.daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1",
-             "--address=unix:path=" + os.path.join(self.folder, "bus")],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        test.addCleanup(self.close)
-        if not select.select([self.daemon.stdout], [], [], 15)[0]:
-            test.fail("dbus-daemon did not start within 15 s")
-        self.address = self.daemon.stdout.readline().strip()
-        self.services = None
+        self.stack = contextlib.ExitStack()
+        test.addCleanup(self.stack.close)
+        folder = tempfile.mkdtemp(prefix="balvek-bus-")
+        self.stack.callback(shutil.rmtree, folder, True)
+        self.address = self.stack.enter_context(desktop.SessionBus(folder)).address
         self.records = queue.Queue()
         if services:
-            self.services = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "desktop_services.py"),
-                                              self.address, *services],
-                                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            self.services = subprocess.Popen(
+                [sys.executable, os.path.join(HERE, "desktop_services.py"), self.address, *services],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            self.stack.callback(self.services.stdout.close)
+            self.stack.callback(self.services.stdin.close)
+            self.stack.callback(desktop.stop, self.services)
             threading.Thread(target=self.read, daemon=True).start()
             self.next("ready")
 
@@ -70,14 +72,6 @@ class Bus:
     def send(self, line):
         self.services.stdin.write(line + "\n")
         self.services.stdin.flush()
-
-    def close(self):
-        if self.services:
-            end_process(self.services)
-            self.services.stdin.close()
-            self.services.stdout.close()
-        end_process(self.daemon)
-        self.daemon.stdout.close()
 
 
 class NotifyGui(unittest.TestCase):
@@ -104,8 +98,8 @@ class NotifyGui(unittest.TestCase):
             e.startGame('201101/../../escape');
             e.startGame('..');
         """ % RECORD
-        s = self.start({"/0/": game_page(calls), "/0": game_page("e.trayPopup('one byte short');")},
-                       config=CONFIG, bus=bus.address)
+        s = self.start({"/0/": game_page(calls), "/0": game_page("e.trayPopup('one byte short');", "short")},
+                       settings=CONFIG, bus=bus.address)
         s.wait_title("done")
         item = bus.next("item")
         self.assertEqual((item["Title"], item["Status"], item["Id"]), ("BALVEK", "Active", item["IconName"]))
@@ -121,42 +115,41 @@ class NotifyGui(unittest.TestCase):
             self.assertEqual((notice["app"], notice["summary"], notice["icon"], notice["timeout"], notice["actions"]),
                              ("BALVEK", "BALVEK", "dialog-information", 10000, []))
             self.assertEqual(notice["replaces"], previous["id"] if previous else 0, "a notice replaces the last")
-        # Only the well-formed record is recorded, empty, in its month folder.
-        self.assertEqual(self.files_under(s.records), [os.path.join("log", "201101", RECORD + ".mjlog")])
-        self.assertEqual(os.path.getsize(os.path.join(s.records, "log", "201101", RECORD + ".mjlog")), 0)
-        self.assertEqual(self.files_under(os.path.dirname(s.records)).count("escape"), 0)
+        # Only the well-formed record is recorded, empty, in its month folder; nothing anywhere else.
+        recorded = os.path.join("records", "log", "201101", RECORD + ".mjlog")
+        self.assertEqual([p for p in self.files_under(s.tmp) if p.endswith(".mjlog")], [recorded])
+        self.assertEqual(os.path.getsize(os.path.join(s.tmp, recorded)), 0)
 
         # A page whose address is one byte short of the game pages' prefix.
-        s.type_address(s.server.url("/0"))
-        s.wait_title("done")
+        s.type_address(s.url("/0"))
+        s.wait_title("short")
         self.assertEqual(bus.next("notify")["body"], NOT_HERE)
 
     def test_icon_menu_restores_and_closes_the_window(self):
         bus = Bus(self, "--notifications", "--watcher")
-        s = self.start({"/0/": "<title>Game</title>"}, config=CONFIG, bus=bus.address)
+        s = self.start({"/0/": "<title>Game</title>"}, settings=CONFIG, bus=bus.address)
         s.wait_title("Game")
         self.assertEqual(bus.next("item")["Status"], "Active")
         for restore in ("click Restore", "secondary"):
             s.xdotool("windowunmap", "--sync", s.window)
             bus.send(restore)
-            wait_for("the window shown again by %r" % restore,
-                     lambda: s.window in s.xdotool("search", "--onlyvisible", "--pid", s.client.pid).split())
+            wait_for(lambda: s.window in s.xdotool("search", "--onlyvisible", "--pid", s.client.process.pid).split(),
+                     10, "the window shown again by %r" % restore)
         bus.send("click Close")
-        wait_for("the client to end", lambda: s.client.poll() is not None)
-        self.assertEqual(s.client.returncode, 0)
+        wait_for(lambda: s.client.process.poll() is not None, 15, "the client to end")
+        self.assertEqual(s.client.process.returncode, 0)
         self.assertEqual(bus.next("status"), "Passive", "the icon is removed with the window")
 
     def test_without_a_bus_notices_go_to_the_status_bar(self):
-        s = self.start({"/0/": game_page("e.trayPopup('notice\\r\\nwithout a bus');")}, config=CONFIG)
+        s = self.start({"/0/": game_page("e.trayPopup('notice\\r\\nwithout a bus');")}, settings=CONFIG)
         s.wait_title("done")
         s.wait_status("notice without a bus", "")
-        lines = s.log_lines()
         if s.log.sock:
-            self.assertIn("NOTIFYICON no session bus\r\n", lines)
+            self.assertTrue(any(line.startswith("NOTIFYICON no session bus") for line in s.log_lines()))
 
     def test_a_bus_without_tray_or_notification_service(self):
         bus = Bus(self)
-        s = self.start({"/0/": game_page("e.startGame();")}, config=CONFIG, bus=bus.address)
+        s = self.start({"/0/": game_page("e.startGame();")}, settings=CONFIG, bus=bus.address)
         s.wait_title("done")
         s.wait_status("対局開始", "")
         if s.log.sock:

@@ -1,12 +1,13 @@
-#include "app/NotifyIcon.h"
+#include "NotifyIcon.h"
 
 #include <libayatana-appindicator/app-indicator.h>
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 
-#include "app/Commands.h"
-#include "app/InstallFolders.h"
+#include "app/DataFolder.h"
+#include "app/MainWindow.h"
 #include "platform/DebugLog.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
@@ -15,6 +16,8 @@ namespace balvek::app {
 
 namespace {
 
+// The program's icon by its name in the icon theme (the application id).
+constexpr const char* kIconName = BALVEK_APP_ID;
 constexpr const char* kTooltip = "BALVEK";
 constexpr const char* kNotifications = "org.freedesktop.Notifications";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
@@ -81,6 +84,12 @@ bool ReadsMarkup(GDBusConnection* bus) {
   g_variant_iter_free(capabilities);
   g_variant_unref(reply);
   return markup;
+}
+
+// PREFIX/share/icons beside the program's PREFIX/bin, where the build and
+// the installation put the program's icon.
+std::string IconFolder() {
+  return (std::filesystem::path(ProgramPath()).parent_path().parent_path() / "share" / "icons").string();
 }
 
 // The status bar has one line.
@@ -184,10 +193,9 @@ void NotifyIcon::State::AddIcon() {
   MenuItem("Close", Close);
   gtk_widget_show_all(menu);
 
-  indicator = app_indicator_new(AppId(), AppId(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  const std::string icons = SharedDataFolder() + "/icons";
-  app_indicator_set_icon_theme_path(indicator, icons.c_str());
-  app_indicator_set_icon_full(indicator, AppId(), kTooltip);
+  indicator = app_indicator_new(kIconName, kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  app_indicator_set_icon_theme_path(indicator, IconFolder().c_str());
+  app_indicator_set_icon_full(indicator, kIconName, kTooltip);
   app_indicator_set_title(indicator, kTooltip);
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   app_indicator_set_secondary_activate_target(indicator, restore);
@@ -219,7 +227,7 @@ void NotifyIcon::ShowBalloon(std::string_view text, std::string_view title) {
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
-  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(AppId()));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kIconName));
   GVariant* parameters = g_variant_new("(susssas@a{sv}i)", kTooltip, state_->shown, "dialog-information",
                                        summary.c_str(), shownBody, nullptr, g_variant_builder_end(&hints),
                                        kNoticeTimeoutMs);
