@@ -57,7 +57,7 @@ class Package(unittest.TestCase):
         depends = [d.strip() for d in self.field("Depends").split(",")]
         names = {alt.split()[0] for d in depends for alt in d.split("|")}
         for library in ("libgtk-3-0", "libwebkit2gtk-4.1-0", "libjavascriptcoregtk-4.1-0",
-                        "libayatana-appindicator3-1", "zlib1g", "libc6"):
+                        "libayatana-appindicator3-1", "zlib1g", "libc6", "libjs-chart.js"):
             self.assertIn(library, names)
         # Each dependency (one alternative of each) is a package this Debian 12 machine has installed.
         for dependency in depends:
