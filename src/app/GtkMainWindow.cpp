@@ -93,6 +93,8 @@ GtkMainWindow::GtkMainWindow(WebKitWebContext* context)
   GtkWidget* address = GTK_WIDGET(address_);
   gtk_widget_set_name(address, "balvek-address");
   gtk_widget_set_size_request(address, -1, kAddressHeight);
+  // It takes what the toolbar leaves, down to the window's smallest width.
+  gtk_entry_set_width_chars(address_, 1);
   gtk_widget_set_valign(address, GTK_ALIGN_CENTER);
   gtk_box_pack_start(GTK_BOX(strip), address, TRUE, TRUE, 0);
 
