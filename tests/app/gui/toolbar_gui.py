@@ -197,7 +197,8 @@ class ToolbarGui(unittest.TestCase):
                  "the statistics page")
 
     def test_analyzer_layout(self):
-        s = self.start(PAGES, settings={}, program="logana", in_data_folder=True)
+        s = self.start(PAGES, settings={"STATUS": {"SCRIPT_HOME": "http://{host}/1/script/"}}, program="logana",
+                       in_data_folder=True)
         s.wait_title("Script")
         boxes, reference = self.layout(s, "analyzer")
         self.assertEqual([name for name in boxes if name != "toolbar"],
