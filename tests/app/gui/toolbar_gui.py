@@ -135,17 +135,21 @@ class ToolbarGui(unittest.TestCase):
         s.wait_title("Game")
 
         # A tooltip under the pointer over a button; none over a separator.
-        tips = {}
-        for name in ("BACK", "REFRESH"):
-            self.point_at(s, *AWAY)
-            before = s.xvfb.visible_windows()
-            bx, by, bw, bh = boxes[name][0]
-            self.point_at(s, bx + bw // 2, by + bh // 2)
-            tips[name] = self.popup(s, before)
-            self.assertGreater(tips[name][1], s.geometry()[1] + by + bh // 2, "below the pointer")
-        self.assertGreater(tips["REFRESH"][2], tips["BACK"][2], "REFRESH is the longer text")
+        # GTK shows every tooltip in one window, sized to the text shown.
         self.point_at(s, *AWAY)
-        wait_for(lambda: tips["REFRESH"] not in s.xvfb.visible_windows().values(), 10, "the tooltip gone")
+        before = s.xvfb.visible_windows()
+        bx, by, bw, bh = boxes["BACK"][0]
+        self.point_at(s, bx + bw // 2, by + bh // 2)
+        back = self.popup(s, before)
+        self.assertGreater(back[1], s.geometry()[1] + by + bh // 2, "below the pointer")
+        self.point_at(s, *AWAY)
+        wait_for(lambda: back not in s.xvfb.visible_windows().values(), 10, "the tooltip gone")
+        bx, by, bw, bh = boxes["REFRESH"][0]
+        self.point_at(s, bx + bw // 2, by + bh // 2)
+        wait_for(lambda: (lambda tip: tip and tip[2] > back[2])(self.popup(s, before)), 10,
+                 "the longer tooltip of REFRESH")
+        self.point_at(s, *AWAY)
+        wait_for(lambda: len(s.xvfb.visible_windows()) <= len(before), 10, "the tooltip gone")
         before = s.xvfb.visible_windows()
         sx, sy, sw, sh = boxes["separator"][1]
         self.point_at(s, sx + sw // 2, sy + sh // 2)
@@ -190,11 +194,9 @@ class ToolbarGui(unittest.TestCase):
         s.xdotool("key", "Escape")
         wait_for(lambda: menu not in s.xvfb.visible_windows().values(), 10, "the menu to close")
         self.assertEqual((s.client.setting("STATUS", "GAME_HOME"), s.title()), (typed, "Game"))
-        # HOME's menu also opens the client's statistics page (a page without
-        # its title yet is named by its address).
+        # HOME's menu also opens the client's statistics page.
         self.choose(s, boxes, "HOME", OPEN_STATS, 3)
-        wait_for(lambda: s.title() in ("Player statistics", "balvek://app/stats/index.html"), 20,
-                 "the statistics page")
+        wait_for(lambda: s.title().startswith("Player statistics"), 40, "the statistics page")
 
     def test_analyzer_layout(self):
         s = self.start(PAGES, settings={"STATUS": {"SCRIPT_HOME": "http://{host}/1/script/"}}, program="logana",
