@@ -1,9 +1,7 @@
 #include "app/Toolbar.h"
 
 #include <array>
-#include <memory>
-#include <optional>
-#include <string_view>
+#include <cstdint>
 
 #include "app/MainWindow.h"
 #include "platform/DebugLog.h"
@@ -66,6 +64,7 @@ struct MenuChoice {
 };
 
 GdkPixbuf* LoadStrip() {
+  // Registered once per process, with the first toolbar.
   static const bool registered = (balvek_resources_register_resource(), true);
   (void)registered;
   GError* error = nullptr;

@@ -92,6 +92,24 @@ std::string IconFolder() {
   return (std::filesystem::path(ProgramPath()).parent_path().parent_path() / "share" / "icons").string();
 }
 
+// A notice's text as it is shown: valid UTF-8, line breaks as "\n", other
+// control characters left out.
+std::string NoticeText(std::string_view text) {
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out;
+  for (const char* p = valid; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '\r') {
+      out += '\n';
+      if (p[1] == '\n') ++p;
+    } else if (c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7F)) {
+      out += *p;
+    }
+  }
+  g_free(valid);
+  return out;
+}
+
 // The status bar has one line.
 std::string OneLine(std::string text) {
   for (char& c : text)
@@ -213,9 +231,6 @@ NotifyIcon::NotifyIcon(NotifyIconHost host) : state_(std::make_shared<State>()) 
 
 NotifyIcon::~NotifyIcon() = default;
 
-bool NotifyIcon::HasIcon() const { return state_->indicator != nullptr; }
-bool NotifyIcon::HasNotifications() const { return state_->notifications; }
-
 void NotifyIcon::ShowBalloon(std::string_view text, std::string_view title) {
   std::string body = NoticeText(text);
   if (!state_->notifications) {
@@ -235,22 +250,6 @@ void NotifyIcon::ShowBalloon(std::string_view text, std::string_view title) {
   g_dbus_connection_call(state_->bus, kNotifications, "/org/freedesktop/Notifications", kNotifications, "Notify",
                          parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs,
                          state_->pending, NoticeAnswered, new Notice{state_, std::move(body)});
-}
-
-std::string NoticeText(std::string_view text) {
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string out;
-  for (const char* p = valid; *p; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c == '\r') {
-      out += '\n';
-      if (p[1] == '\n') ++p;
-    } else if (c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7F)) {
-      out += *p;
-    }
-  }
-  g_free(valid);
-  return out;
 }
 
 }  // namespace balvek::app

@@ -38,18 +38,10 @@ class NotifyIcon {
   // the one shown before. Text and title come cut to their sizes.
   void ShowBalloon(std::string_view text, std::string_view title);
 
-  // Whether the icon is shown and notices go to a notification service.
-  bool HasIcon() const;
-  bool HasNotifications() const;
-
   struct State;
 
  private:
   std::shared_ptr<State> state_;
 };
-
-// A notice's text as it is shown: valid UTF-8, line breaks as "\n", other
-// control characters left out.
-std::string NoticeText(std::string_view text);
 
 }  // namespace balvek::app
