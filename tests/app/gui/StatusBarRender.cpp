@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Offscreen.h"
 #include "app/GtkMainWindow.h"
 
 int main(int argc, char** argv) {
@@ -19,22 +20,10 @@ int main(int argc, char** argv) {
   const balvek::app::StatusBar status = balvek::app::MakeStatusBar();
   gtk_label_set_text(status.left, argv[2]);
   gtk_label_set_text(status.right, argv[3]);
-  GtkWidget* window = gtk_offscreen_window_new();
   gtk_widget_set_size_request(status.bar, width, balvek::app::kStatusBarHeight);
-  gtk_container_add(GTK_CONTAINER(window), status.bar);
-  gtk_widget_show_all(window);
-  GdkPixbuf* pixbuf = nullptr;
-  for (int i = 0; i < 200 && !pixbuf; ++i) {
-    while (gtk_events_pending()) gtk_main_iteration();
-    pixbuf = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(window));
-  }
+  GdkPixbuf* pixbuf = balvek::test::DrawOffscreen(status.bar);
   if (!pixbuf) return 1;
-  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  std::printf("P6\n%d %d\n255\n", w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) std::fwrite(pixels + y * stride + x * channels, 1, 3, stdout);
+  const bool written = balvek::test::WritePpm(pixbuf, stdout);
   g_object_unref(pixbuf);
-  return 0;
+  return written ? 0 : 1;
 }

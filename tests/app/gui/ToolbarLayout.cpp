@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Offscreen.h"
 #include "app/Toolbar.h"
 
 namespace {
@@ -50,26 +51,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   toolbar = balvek::app::CreateToolbar(game, {});
-  GtkWidget* window = gtk_offscreen_window_new();
-  gtk_container_add(GTK_CONTAINER(window), toolbar);
-  gtk_widget_show_all(window);
-  GdkPixbuf* pixbuf = nullptr;
-  for (int i = 0; i < 200 && !pixbuf; ++i) {
-    while (gtk_events_pending()) gtk_main_iteration();
-    pixbuf = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(window));
-  }
+  GdkPixbuf* pixbuf = balvek::test::DrawOffscreen(toolbar);
   if (!pixbuf) return 1;
   gtk_container_foreach(GTK_CONTAINER(toolbar), PrintItem, nullptr);
   std::printf("toolbar %d %d\n", gtk_widget_get_allocated_width(toolbar), gtk_widget_get_allocated_height(toolbar));
   bool saved = true;
   if (argc == 3) {
     const std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(argv[2], "wb"), std::fclose);
-    const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    saved = out && std::fprintf(out.get(), "P6\n%d %d\n255\n", w, h) > 0;
-    for (int y = 0; saved && y < h; ++y)
-      for (int x = 0; saved && x < w; ++x) saved = std::fwrite(pixels + y * stride + x * channels, 1, 3, out.get()) == 3;
+    saved = out && balvek::test::WritePpm(pixbuf, out.get());
   }
   g_object_unref(pixbuf);
   return saved ? 0 : 1;
