@@ -29,6 +29,7 @@ class HandShape {
       }
       tiles_[s] = tiles;
       shapes_[s] = ShapeOf(kSuitValues[state], tiles);
+      open_ += shapes_[s] == SuitShape::kOpen;
     }
     for (int k = kNumberKinds; k < kKinds; ++k) {
       spoilers_ += Spoils(counts[k]);
@@ -45,6 +46,8 @@ class HandShape {
     if (kind >= kNumberKinds)
       return Complete(shapes_, spoilers_ - Spoils(n) + Spoils(n + 1), honorPairs_ - (n == 2) + (n == 1));
     const int s = kind / kSuitKinds;
+    // The tile cannot mend another suit or the honors.
+    if (spoilers_ > 0 || open_ - (shapes_[s] == SuitShape::kOpen) > 0) return false;
     const int at = kind % kSuitKinds;
     const std::uint8_t* c = &counts_[s * kSuitKinds];
     unsigned state = SuitStep(before_[s][at], static_cast<std::uint8_t>(n + 1));
@@ -72,6 +75,7 @@ class HandShape {
   std::array<std::array<std::uint16_t, kSuitKinds>, kSuits> before_;
   std::array<int, kSuits> tiles_;
   std::array<SuitShape, kSuits> shapes_;
+  int open_ = 0;  // suits that cut into no sets (and pair)
   int spoilers_ = 0;
   int honorPairs_ = 0;
 };
