@@ -129,7 +129,7 @@ StatsPage.prototype.progressText = function (done, total) {
 StatsPage.prototype.finish = function () {
   var counts = this.run.counts;
   var n = counts.cached + counts.replayed;
-  var text = n === 0 ? "No records in the record folder." :
+  var text = n === 0 && !this.stopped ? "No records in the record folder." :
       (this.stopped ? "Stopped: " : "Done: ") + n + (n === 1 ? " record (" : " records (") + counts.cached +
       " from the cache, " + counts.replayed + " analysed).";
   this.end(text, false);

@@ -176,13 +176,25 @@
     return out;
   }
 
+  // The longest the page's event loop was kept from a 50 ms timer during
+  // the run, for the report: how responsive the page stayed.
+  var lag = { max: 0, last: 0 };
+  if (reportPort) {
+    lag.last = Date.now();
+    setInterval(function () {
+      var now = Date.now();
+      lag.max = Math.max(lag.max, now - lag.last - 50);
+      lag.last = now;
+    }, 50);
+  }
+
   function reportTo(port) {
     var request = new XMLHttpRequest();
     request.open("POST", "http://127.0.0.1:" + port + "/report");
     request.setRequestHeader("Content-Type", "text/plain");
     request.send(JSON.stringify({ figures: page.figures(), counts: page.run ? page.run.counts : null,
                                   status: $("status").textContent, error: $("status").className === "error",
-                                  notice: $("notice").textContent, ink: ink() }));
+                                  notice: $("notice").textContent, ink: ink(), maxLagMs: lag.max }));
   }
 
   var page = new StatsPage(window.external, view);
