@@ -48,6 +48,7 @@ class LogAnaThread : public script::MainThreadTask {
   void KillThread();
   // Asks the worker to stop at its next check.
   void StopThread();
+  void Stop() override { StopThread(); }
 
   std::int32_t nTotal() const { return progress_.total.load(std::memory_order_relaxed); }
   std::int32_t nProgress() const { return progress_.done.load(std::memory_order_relaxed); }

@@ -8,7 +8,6 @@
 #include "platform/ServiceHost.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "script/MainThreadTask.h"
 #include "webview/ExternalObject.h"
 
 namespace balvek::app {
@@ -29,16 +28,9 @@ unsigned PointerBits(const void* p) { return static_cast<unsigned>(reinterpret_c
 
 MainWindow::MainWindow(MainWindowView& view) : view_(view), window_(*this) {}
 
-MainWindow::~MainWindow() {
-  while (!attached_.empty()) {
-    script::Dispatch* object = *attached_.begin();
-    attached_.erase(attached_.begin());
-    object->Release();
-  }
-}
-
-platform::LRESULT MainWindow::HandleMessage(platform::WindowHandle, std::uint32_t message, platform::WPARAM wParam,
-                                            platform::LPARAM lParam) {
+platform::LRESULT MainWindow::HandleMessage(platform::WindowHandle window, std::uint32_t message,
+                                            platform::WPARAM wParam, platform::LPARAM lParam) {
+  if (attached_.Handle(window, message, lParam)) return 0;
   switch (message) {
     case platform::WM_COMMAND:
       Command(static_cast<std::uint16_t>(wParam & 0xFFFF));
@@ -48,17 +40,6 @@ platform::LRESULT MainWindow::HandleMessage(platform::WindowHandle, std::uint32_
       return 0;
     case platform::WM__NAMED_COMMAND:
       return lParam ? NamedCommand(reinterpret_cast<const char*>(lParam), wParam) : 0;
-    case platform::WM__MAINTHREAD_ATTACH:
-      Attach(reinterpret_cast<script::Dispatch*>(lParam));
-      return 0;
-    case platform::WM__MAINTHREAD_CALL:
-      // The sender keeps the object alive by having attached it first.
-      if (auto* task = dynamic_cast<script::MainThreadTask*>(reinterpret_cast<script::Dispatch*>(lParam)))
-        task->Tick();
-      return 0;
-    case platform::WM__MAINTHREAD_DETACH:
-      Detach(reinterpret_cast<script::Dispatch*>(lParam));
-      return 0;
     default:
       return 0;
   }
@@ -161,29 +142,6 @@ void MainWindow::TrayPopup(const char16_t* text) {
   platform::DebugLog("TRAYPOPUP url=%s wParam=%X\r\n", address->c_str(), PointerBits(text));
   // A request without text has nothing to show.
   if (text) Notice(platform::Utf16ToUtf8(text));
-}
-
-void MainWindow::Attach(script::Dispatch* object) {
-  platform::DebugLog("WM__MAINTHREAD_ATTACH lParam=%X\r\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(object)));
-  if (!object) return;
-  if (attached_.contains(object)) {
-    platform::Dialogs().MessageBox(handle(), "TICK ALREADY ATTACHED", "", platform::MB_OK);
-    return;
-  }
-  attached_.insert(object);
-  object->AddRef();
-}
-
-void MainWindow::Detach(script::Dispatch* object) {
-  platform::DebugLog("WM__MAINTHREAD_DETACH lParam=%X\r\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(object)));
-  const auto it = attached_.find(object);
-  if (it == attached_.end()) {
-    platform::Dialogs().MessageBox(handle(), "DETACH UNKNOWN", "", platform::MB_OK);
-    return;
-  }
-  // Drop the reference first (it may destroy the object), then forget it.
-  object->Release();
-  attached_.erase(it);
 }
 
 }  // namespace balvek::app

@@ -3,12 +3,11 @@
 // messages of the analyzer. What it shows goes to a MainWindowView (GTK in
 // the client, the console in the headless runner).
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
+#include "app/AttachedTasks.h"
 #include "platform/Window.h"
-#include "script/Dispatch.h"
 
 namespace balvek::app {
 
@@ -49,8 +48,6 @@ class MainWindowView {
 class MainWindow final : public platform::MessageHandler {
  public:
   explicit MainWindow(MainWindowView& view);
-  // Drops the references of objects still attached, lowest address first.
-  ~MainWindow();
 
   platform::WindowHandle handle() const { return window_.handle(); }
   // The web view window that external objects are bound to.
@@ -73,12 +70,10 @@ class MainWindow final : public platform::MessageHandler {
   // The address shown, when it is a game page (written to the log either way).
   std::optional<std::string> GamePage(const char* command);
   void Notice(std::string_view text);
-  void Attach(script::Dispatch* object);
-  void Detach(script::Dispatch* object);
 
   MainWindowView& view_;
   platform::WindowHandle webView_ = platform::kNoWindow;
-  std::set<script::Dispatch*> attached_;  // each holds one reference
+  AttachedTasks attached_;  // dropped after the window is gone
   platform::Window window_;
 };
 

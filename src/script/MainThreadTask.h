@@ -7,6 +7,8 @@ namespace balvek::script {
 class MainThreadTask {
  public:
   virtual void Tick() = 0;
+  // Whoever asked for the work is gone: the run ends at its next step.
+  virtual void Stop() = 0;
 
  protected:
   ~MainThreadTask() = default;

@@ -45,7 +45,9 @@ class Task final : public script::ScriptObject, public script::MainThreadTask {
  public:
   static script::Ref<Task> Create(bool* alive) { return script::Ref<Task>::Adopt(new Task(alive)); }
   void Tick() override { ++ticks; }
+  void Stop() override { ++stops; }
   int ticks = 0;
+  int stops = 0;
 
  protected:
   script::HRESULT InvokeMember(script::DISPID, std::uint16_t, script::DispParams&, script::Variant*) override {
@@ -125,6 +127,24 @@ TEST(MainWindow, DestructionDropsAttachedAndLateMessagesDoNothing) {
   EXPECT_FALSE(platform::PostMessage(handle, platform::WM__MAINTHREAD_DETACH, 0, AsParam(task)));
   PumpUntilIdle();
   EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST(AttachedTasks, StopAllAsksEachAttachedTaskOnceAndKeepsItsReference) {
+  platform::BindMainThread();
+  bool aliveA = false, aliveB = false;
+  const script::Ref<Task> a = Task::Create(&aliveA), b = Task::Create(&aliveB);
+  AttachedTasks tasks;
+  tasks.Handle(platform::kNoWindow, platform::WM__MAINTHREAD_ATTACH, AsParam(a.get()));
+  tasks.Handle(platform::kNoWindow, platform::WM__MAINTHREAD_ATTACH, AsParam(b.get()));
+  tasks.StopAll();
+  EXPECT_EQ(a->stops, 1);
+  EXPECT_EQ(b->stops, 1);
+  // The tasks stay held until their workers detach.
+  EXPECT_FALSE(tasks.empty());
+  EXPECT_FALSE(tasks.Handle(platform::kNoWindow, platform::WM__NAMED_COMMAND, 0));
+  tasks.Handle(platform::kNoWindow, platform::WM__MAINTHREAD_DETACH, AsParam(a.get()));
+  tasks.Handle(platform::kNoWindow, platform::WM__MAINTHREAD_DETACH, AsParam(b.get()));
+  EXPECT_TRUE(tasks.empty());
 }
 
 TEST(MainWindow, NamedCommands) {
