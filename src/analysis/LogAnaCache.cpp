@@ -155,7 +155,7 @@ LogAnaCache& LogAnaCache::Instance() {
 
 LogAnaCache* LogAnaCache::InstanceIfMade() { return made.load(); }
 
-LogAnaCache::LogAnaCache(std::string path) : path_(std::move(path)) {}
+LogAnaCache::LogAnaCache(std::string path) : path_(std::move(path)), journal_(path_ + ".journal") {}
 
 LogAnaCache::FileStamp LogAnaCache::StampOfFile(int fd) const {
   struct stat st {};
@@ -175,12 +175,35 @@ void LogAnaCache::Load() {
   // afterwards is then seen as another process's work and merged.
   const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   stamp_ = StampOfFile(fd);
-  CacheFileReader reader(fd);
-  if (!reader.is_open()) return;
-  std::uint32_t version;
-  ReadRecords(reader, entries_, version);
-  platform::DebugLog("LogAnaCache Load %d / dwVersion=%d/%d\r\n", static_cast<int>(entries_.size()),
-                     static_cast<int>(version), static_cast<int>(kCacheVersion));
+  {
+    CacheFileReader reader(fd);
+    if (reader.is_open()) {
+      std::uint32_t version;
+      ReadRecords(reader, entries_, version);
+      platform::DebugLog("LogAnaCache Load %d / dwVersion=%d/%d\r\n", static_cast<int>(entries_.size()),
+                         static_cast<int>(version), static_cast<int>(kCacheVersion));
+    }
+  }
+  // Changes a process made after the last save, perhaps one that ended
+  // without saving: they reach the file with the next save.
+  ApplyJournal();
+}
+
+void LogAnaCache::ApplyJournal() {
+  journal_.Replay([this](const JournalChange& change) {
+    dirty_ = true;
+    if (change.clear) {
+      std::erase_if(entries_, [](const auto& entry) { return KindOfKey(entry.first) == CacheKeyKind::kLasting; });
+      changed_.clear();
+      cleared_ = true;
+      return;
+    }
+    if (KindOfKey(change.key) != CacheKeyKind::kLasting) return;
+    std::optional<std::u16string_view> player;
+    if (change.player) player = *change.player;
+    StoreEntry(entries_, change.key, change.value, player);
+    changed_.insert(change.key);
+  });
 }
 
 void LogAnaCache::MergeSavedByOthers() {
@@ -258,11 +281,14 @@ bool LogAnaCache::Save() {
       return true;
     }
     SaveLock save_lock(path_);
+    CacheJournal::SaveGuard journal(journal_);
     MergeSavedByOthers();
+    ApplyJournal();
     platform::DebugLog("LogAnaCache Save %d\r\n", static_cast<int>(entries_.size()));
     const WriteOutcome outcome = WriteFile();
     failure = outcome.failure;
     if (outcome.written) {
+      journal.Empty();
       stamp_ = StampOfFile();
       dirty_ = false;
       changed_.clear();
@@ -282,6 +308,7 @@ void LogAnaCache::Clear() {
   changed_.clear();
   cleared_ = true;
   dirty_ = true;
+  journal_.AppendClear();
 }
 
 std::optional<std::u16string> LogAnaCache::Get(std::u16string_view key) const {
@@ -299,6 +326,7 @@ void LogAnaCache::Set(std::u16string_view key, std::u16string_view value,
   if (KindOfKey(key) == CacheKeyKind::kTransient) return;
   dirty_ = true;
   changed_.emplace(key);
+  journal_.AppendSet(key, value, player);
 }
 
 void LogAnaCache::ForEach(

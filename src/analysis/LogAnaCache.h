@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/CacheJournal.h"
+
 namespace balvek::analysis {
 
 inline constexpr std::uint32_t kCacheVersion = 1000;
@@ -85,6 +87,9 @@ class LogAnaCache {
   };
 
   void MergeSavedByOthers();
+  // Applies the journal's changes (every process's, in order) to the
+  // entries; lasting entries only, as a transient one is never journaled.
+  void ApplyJournal();
   // A file that cannot even be opened is passed over silently: neither
   // written nor a failure message.
   struct WriteOutcome {
@@ -104,6 +109,7 @@ class LogAnaCache {
   std::set<std::u16string, std::less<>> changed_;
   bool cleared_ = false;
   FileStamp stamp_;
+  CacheJournal journal_;
 };
 
 }  // namespace balvek::analysis
