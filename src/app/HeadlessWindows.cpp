@@ -20,15 +20,22 @@ void ConsoleMainWindowView::ShowBalloon(std::string_view text, std::string_view 
 }
 
 HeadlessWebView::HeadlessWebView(platform::WindowHandle mainWindow, webview::ScriptContext& page)
-    : page_(page), window_(*this, mainWindow) {
-  page_.SetExternalProvider([this] { return RequestExternal(); });
+    : HeadlessWebView(mainWindow) {
+  SetPage(page);
+}
+
+HeadlessWebView::HeadlessWebView(platform::WindowHandle mainWindow) : window_(*this, mainWindow) {}
+
+void HeadlessWebView::SetPage(webview::ScriptContext& page) {
+  page_ = &page;
+  page.SetExternalProvider([this] { return RequestExternal(); });
 }
 
 platform::LRESULT HeadlessWebView::HandleMessage(platform::WindowHandle, std::uint32_t message, platform::WPARAM,
                                                  platform::LPARAM lParam) {
-  if (message == platform::WM__NAMED_COMMAND && lParam &&
+  if (page_ && message == platform::WM__NAMED_COMMAND && lParam &&
       std::string_view(reinterpret_cast<const char*>(lParam)) == "GETSCRIPT")
-    return reinterpret_cast<platform::LRESULT>(page_.GlobalObject().Detach());
+    return reinterpret_cast<platform::LRESULT>(page_->GlobalObject().Detach());
   return 0;
 }
 

@@ -32,11 +32,16 @@ class ConsoleMainWindowView final : public MainWindowView {
   std::string address_;
 };
 
-// The web view window of one page context: answers "GETSCRIPT" and asks the
-// main window for the page's external object.
+// The web view window of a page: answers "GETSCRIPT" with the current
+// document's global object and asks the main window for each document's
+// external object.
 class HeadlessWebView final : public platform::MessageHandler {
  public:
   HeadlessWebView(platform::WindowHandle mainWindow, webview::ScriptContext& page);
+  explicit HeadlessWebView(platform::WindowHandle mainWindow);
+
+  // The document shown from now on (not owned; it stays until replaced).
+  void SetPage(webview::ScriptContext& page);
 
   platform::WindowHandle handle() const { return window_.handle(); }
   platform::LRESULT HandleMessage(platform::WindowHandle window, std::uint32_t message, platform::WPARAM wParam,
@@ -45,7 +50,7 @@ class HeadlessWebView final : public platform::MessageHandler {
  private:
   script::Ref<script::Dispatch> RequestExternal();
 
-  webview::ScriptContext& page_;
+  webview::ScriptContext* page_ = nullptr;
   platform::Window window_;
 };
 

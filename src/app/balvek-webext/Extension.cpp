@@ -1,0 +1,80 @@
+// The web-process extension: loaded by WebKit into every web process of the
+// client's web context. Each page gets a PageHost, each document of its main
+// frame its window.external, and every request the page makes the client's
+// header.
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdlib>
+
+#include "app/balvek-webext/PageHost.h"
+#include "platform/DebugLog.h"
+#include "platform/Dialogs.h"
+#include "platform/Window.h"
+#include "webview/DialogForwarder.h"
+#include "webview/PageMessages.h"
+
+namespace balvek::app {
+namespace {
+
+namespace msg = webview::page_messages;
+
+webview::DialogForwarder& Forwarder() {
+  static webview::DialogForwarder forwarder;
+  return forwarder;
+}
+
+void OnDialogChannel(GObject* page, GAsyncResult* result, gpointer) {
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, nullptr);
+  if (!reply) return;
+  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+  if (fds && g_unix_fd_list_get_length(fds) == 1) Forwarder().SetChannel(g_unix_fd_list_get(fds, 0, nullptr));
+  g_object_unref(reply);
+}
+
+gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
+  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
+    soup_message_headers_replace(headers, "Balvek-Client-Type", "default");
+  return FALSE;
+}
+
+void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  auto* host = new PageHost(page);
+  g_object_set_data_full(G_OBJECT(page), "balvek-page-host", host,
+                         [](gpointer data) { delete static_cast<PageHost*>(data); });
+  g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), nullptr);
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(msg::kDialogs, nullptr), nullptr,
+                                       OnDialogChannel, nullptr);
+}
+
+void OnWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  if (auto* host = static_cast<PageHost*>(g_object_get_data(G_OBJECT(page), "balvek-page-host")))
+    host->NewDocument(frame);
+}
+
+// The data folder is the working directory, as in the UI process, so the
+// settings and the cache store resolve to the same files.
+void TakeInitializationData(GVariant* data) {
+  if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE_VARDICT)) return;
+  const gchar* text = nullptr;
+  if (g_variant_lookup(data, msg::kDataFolderKey, "&s", &text) && chdir(text) != 0)
+    platform::DebugLog("balvek-webext: no data folder %s\r\n", text);
+  if (g_variant_lookup(data, msg::kServiceHostKey, "&s", &text) && *text) setenv("BALVEK_SERVICE_HOST", text, 1);
+}
+
+}  // namespace
+}  // namespace balvek::app
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                                 const GVariant* data) {
+  using namespace balvek;
+  app::TakeInitializationData(const_cast<GVariant*>(data));
+  platform::BindMainThread();
+  platform::SetDialogService(&app::Forwarder());
+  g_signal_connect(extension, "page-created", G_CALLBACK(app::OnPageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(app::OnWindowObjectCleared), nullptr);
+}
