@@ -2,7 +2,7 @@
 // the page itself so the same script times the web view and the headless
 // runner. Reports one JSON object: ns per external call, and ms for one
 // analysis over the record folder with its number of callback calls.
-var report = typeof print === "function" ? function (o) { print(JSON.stringify(o)); }
+var report = typeof scriptArgs === "object" ? function (o) { print(JSON.stringify(o)); }
                                          : function (o) { window.benchResult = o; };
 var now = typeof performance === "object" ? function () { return performance.now(); } : Date.now;
 var e = window.external;
