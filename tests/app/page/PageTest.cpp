@@ -203,13 +203,17 @@ TEST_F(PageTest, AHostilePageNeitherStopsTheClientNorOutlivesItsDocument) {
   ASSERT_EQ(page.Run(StartAnalysis(50)), "\"started\"");
   ASSERT_TRUE(page.WaitUntil([&] { return StatusSeen("Analyzing 2/40"); }));
   ASSERT_TRUE(page.Load(page.server.Url("/0/b.html")));
+  // Statuses already on their way may still arrive; after the analyzer is
+  // gone nothing more does.
   if (log.bound()) {
     EXPECT_TRUE(page.WaitUntil([&] { return log.Saw("IDispatchLogAnaImpl DESTRUCT\r\n"); }, std::chrono::seconds(20)))
         << "the analyzer of the page that left is gone";
+  } else {
+    page.WaitUntil([] { return false; }, std::chrono::seconds(1));
   }
   const std::size_t shown = page.mainView.statuses.size();
   page.WaitUntil([] { return false; }, std::chrono::milliseconds(500));
-  EXPECT_LE(page.mainView.statuses.size(), shown + 1) << "no run goes on after its page";
+  EXPECT_EQ(page.mainView.statuses.size(), shown) << "no run goes on after its page:\n" << Statuses();
   EXPECT_FALSE(StatusSeen("Analyzing 39/40"));
   EXPECT_FALSE(page.mainWindow->HasAttached());
   EXPECT_EQ(page.Run("return typeof window.analyzer;"), "\"undefined\"");
