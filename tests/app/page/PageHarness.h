@@ -39,7 +39,11 @@ class RecordingMainView final : public app::MainWindowView {
  public:
   explicit RecordingMainView(WebKitWebView*& view) : view_(view) {}
   void ShowStatus(std::string_view text) override { statuses.emplace_back(text); }
+  void ShowPageStatus(std::string_view) override {}
   std::string Address() const override;
+  void SetAddress(std::string_view) override {}
+  void SetTitle(std::string_view) override {}
+  void Close() override {}
   void ShowBalloon(std::string_view text, std::string_view) override { balloons.emplace_back(text); }
 
   std::vector<std::string> statuses;
