@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 #include "platform/Window.h"
 #include "webview/AppPages.h"
+#include "webview/PageBridge.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   app::InstallInputRules();
 
   WebKitWebContext* context = webview::CreateWebContext(platform::DataFolder());
+  webview::PrepareWebContext(context);
   webview::RegisterAppPages(context, webview::AppPageRootsFor(app::ProgramPath()));
   int code = 0;
   {
@@ -59,6 +61,9 @@ int main(int argc, char** argv) {
     // The icon lives as long as the window; without it notices go to the status bar.
     app::NotifyIcon icon({window.handle(), window.window(), [&window](std::string_view text) { window.ShowStatus(text); }});
     window.SetNoticeHandler([&icon](std::string_view text, std::string_view title) { icon.ShowBalloon(text, title); });
+
+    // The page's requests and questions from the web process.
+    webview::PageBridge bridge(window.webView().view(), window.handle(), dialogs);
     window.Start(app::GameClientMode());
     window.Show();
     code = platform::RunMessageLoop();
