@@ -103,6 +103,10 @@ void Follow(const std::string& announcements, Expected& cache, Expected& setting
 
 // The cache file holds exactly one whole state that `expected` allows.
 std::optional<std::string> CheckCache(const std::string& folder, const Expected& expected, int& state) {
+  // What the killed process changed after its last save is in the store's
+  // journal (CacheJournalTest covers it): here the file alone is checked,
+  // and the next process starts from it.
+  std::filesystem::remove(folder + "/00.dat.journal");
   LogAnaCache cache(folder + "/00.dat");
   cache.Load();
   const std::optional<std::u16string> counter = cache.Get(u"counter");
