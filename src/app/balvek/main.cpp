@@ -61,7 +61,6 @@ int main(int argc, char** argv) {
     // The icon lives as long as the window; without it notices go to the status bar.
     app::NotifyIcon icon({window.handle(), window.window(), [&window](std::string_view text) { window.ShowStatus(text); }});
     window.SetNoticeHandler([&icon](std::string_view text, std::string_view title) { icon.ShowBalloon(text, title); });
-
     // The page's requests and questions from the web process.
     webview::PageBridge bridge(window.webView().view(), window.handle(), dialogs);
     window.Start(app::GameClientMode());
