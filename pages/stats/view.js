@@ -176,10 +176,13 @@
     return out;
   }
 
-  // The longest the page's event loop was kept from a 50 ms timer during
-  // the run, for the report: how responsive the page stayed.
+  // For the report: the longest the page's event loop was kept from a 50 ms
+  // timer during the run (how responsive the page stayed), and the script
+  // errors seen.
   var lag = { max: 0, last: 0 };
+  var scriptErrors = [];
   if (reportPort) {
+    window.addEventListener("error", function (e) { scriptErrors.push(e.message); });
     lag.last = Date.now();
     setInterval(function () {
       var now = Date.now();
@@ -194,7 +197,8 @@
     request.setRequestHeader("Content-Type", "text/plain");
     request.send(JSON.stringify({ figures: page.figures(), counts: page.run ? page.run.counts : null,
                                   status: $("status").textContent, error: $("status").className === "error",
-                                  notice: $("notice").textContent, ink: ink(), maxLagMs: lag.max }));
+                                  notice: $("notice").textContent, ink: ink(), maxLagMs: lag.max,
+                                  scriptErrors: scriptErrors }));
   }
 
   var page = new StatsPage(window.external, view);

@@ -101,7 +101,8 @@ class Session:
         for entry in os.listdir(BIN):
             if entry.endswith(".so") or entry == "lib":
                 os.symlink(os.path.join(BIN, entry), os.path.join(folder, entry))
-        os.symlink(os.path.join(BIN, "..", "share"), os.path.join(self.tmp, "share"))  # the client's own pages
+        for tree in ("lib", "share"):  # the web extension and the client's own pages
+            os.symlink(os.path.join(BIN, "..", tree), os.path.join(self.tmp, tree))
         renamed = os.path.join(folder, name)
         try:
             os.link(program, renamed)
