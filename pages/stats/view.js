@@ -12,18 +12,25 @@
 
   function percent(v) { return v === null || v === undefined ? null : Math.round(1000 * v) / 10; }
 
+  // A chart is made once; later drawings change its data in place, which
+  // costs Chart.js far less than new options.
   function chart(id, config) {
     if (!chartsAvailable) return;
-    config.options = config.options || {};
-    config.options.animation = false;
-    config.options.maintainAspectRatio = false;
-    if (charts[id]) {
-      charts[id].data = config.data;
-      charts[id].options = config.options;
-      charts[id].update("none");
-    } else {
+    var existing = charts[id];
+    if (!existing) {
+      config.options = config.options || {};
+      config.options.animation = false;
+      config.options.maintainAspectRatio = false;
       charts[id] = new Chart($(id).getContext("2d"), config);
+      return;
     }
+    existing.data.labels = config.data.labels;
+    config.data.datasets.forEach(function (set, i) {
+      existing.data.datasets[i].label = set.label;
+      existing.data.datasets[i].data = set.data;
+      if (set.backgroundColor) existing.data.datasets[i].backgroundColor = set.backgroundColor;
+    });
+    existing.update("none");
   }
 
   function drawCharts(player) {
@@ -131,6 +138,7 @@
     });
   }
 
+  var tableFigures = null;  // the table's next figures, while its drawing waits
   var view = {
     progress: function (done, total) {
       $("progress").max = Math.max(total, 1);
@@ -151,7 +159,9 @@
       shownRecords = figures.records;
       options($("player"), choices.players, {}, filter.player, "all players");
       options($("kind"), choices.kinds, BalvekStats.KIND_NAMES, filter.kind, "all game kinds");
-      drawTable(figures);
+      // The table in a task of its own, so that no one task holds the page long.
+      if (tableFigures === null) setTimeout(function () { drawTable(tableFigures); tableFigures = null; }, 0);
+      tableFigures = figures;
       var shown = figures.players[0] || null;
       $("chartPlayer").textContent = shown ? "Charts of " + (shown.name || "(no name)") + ", " + shown.all.games +
           " games" : "No games to chart.";
