@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
@@ -52,10 +53,11 @@ class Session:
     for an empty records folder and "{host}" for the page server's host;
     `bus`: the session bus's address (none by default); `fresh_account`: no XDG_DATA_HOME, and a
     HOME without ~/.local; `program`: the client under another file name,
-    started in the data folder when `in_data_folder`."""
+    started in the data folder when `in_data_folder`; `before_start` is
+    called with the records folder before the client starts."""
 
     def __init__(self, test, pages, settings=None, bus=None, fresh_account=False, program=None,
-                 in_data_folder=False):
+                 in_data_folder=False, before_start=None):
         self.stack = contextlib.ExitStack()
         self.tmp = tempfile.mkdtemp(prefix="balvek-gui-")
         self.stack.callback(shutil.rmtree, self.tmp, True)
@@ -67,6 +69,8 @@ class Session:
         self.server = self.stack.enter_context(desktop.PageServer(pages))
         self.records = os.path.join(self.tmp, "records")
         os.makedirs(self.records)
+        if before_start:
+            before_start(self.records)
         settings = {section: {key: value.replace("{records}", self.records).replace("{host}", self.server.host)
                               for key, value in keys.items()}
                     for section, keys in (settings or {}).items()}
@@ -92,18 +96,17 @@ class Session:
 
     def program_named(self, name):
         """The client's program file, or a link to it (or a copy) under
-        `name`, beside what it loads from its own folder."""
+        `name` in a prefix whose other folders (lib, share) are the build's,
+        since the client finds what it loads relative to its own folder."""
         program = os.path.join(BIN, "balvek")
         if not name:
             return program
-        folder = os.path.join(self.tmp, "bin")
-        os.makedirs(folder)
-        for entry in os.listdir(BIN):
-            if entry.endswith(".so") or entry == "lib":
-                os.symlink(os.path.join(BIN, entry), os.path.join(folder, entry))
-        for tree in ("lib", "share"):  # the web extension and the client's own pages
-            os.symlink(os.path.join(BIN, "..", tree), os.path.join(self.tmp, tree))
-        renamed = os.path.join(folder, name)
+        build, prefix = os.path.dirname(BIN), os.path.join(self.tmp, "prefix")
+        os.makedirs(os.path.join(prefix, "bin"))
+        for entry in os.listdir(build):
+            if entry != os.path.basename(BIN):
+                os.symlink(os.path.join(build, entry), os.path.join(prefix, entry))
+        renamed = os.path.join(prefix, "bin", name)
         try:
             os.link(program, renamed)
         except OSError:
@@ -141,6 +144,14 @@ class Session:
 
     def windows_named(self, name):
         return self.xdotool("search", "--onlyvisible", "--name", "^%s$" % name).split()
+
+    def focus_dialog(self, name):
+        """Waits for the dialog titled `name` and gives it the keyboard; a
+        moment more lets it realise its widgets, which drop earlier keys."""
+        dialog = wait_for(lambda: self.windows_named(name), 15, "the dialog %r" % name)[0]
+        self.xdotool("windowfocus", "--sync", dialog)
+        time.sleep(0.5)
+        return dialog
 
     def title(self):
         return self.client.title()

@@ -73,10 +73,14 @@ class WindowGui(unittest.TestCase):
         s.wait_title("T" * 62)
 
         # Right-button presses are written to the log with the widget's type.
-        s.click(500, 400, button=3)
-        s.xdotool("key", "Escape")
-        s.click(300, 10, button=3)
-        s.xdotool("key", "Escape")
+        def right_click(x, y):
+            s.click(x, y, button=3)
+            s.xdotool("key", "Escape")  # the context menu, which takes the next clicks while open
+            wait_for(lambda: s.xdotool("search", "--onlyvisible", "--pid", s.client.process.pid).split() == [s.window],
+                     10, "the context menu closed")
+
+        right_click(500, 400)
+        right_click(300, 10)
         lines = s.log_lines()
         if s.log.sock:
             self.assertIn("DISPID_NAVIGATECOMPLETE %s\r\n" % s.url("/1.html"), lines)
@@ -140,11 +144,10 @@ document.title = "Opened";
     def test_first_start_on_a_fresh_account_asks_for_the_record_folder(self):
         s = self.start({"/0/": "<title>Game</title>game"}, fresh_account=True)
         home = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(s.data)))))
-        question = wait_for(lambda: s.windows_named("牌譜保存フォルダ"), 15, "the record-folder question")[0]
+        s.focus_dialog("牌譜保存フォルダ")
         for level in (home, os.path.join(home, ".local"), os.path.join(home, ".local", "share")):
             self.assertEqual(os.stat(level).st_mode & 0o777, 0o700, level)
         self.assertTrue(os.path.isdir(s.data))
-        s.xdotool("windowfocus", "--sync", question)
         s.xdotool("key", "Return")  # Yes is the default button
         folder = os.path.join(home, "Documents", "My Balvek")
         wait_for(lambda: os.path.isdir(folder), 15, "the record folder made")
