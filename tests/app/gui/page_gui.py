@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Pages in the real client, end to end: the page's script in the web
+process reaches the window (status bar, dialogs answered with xdotool), every
+request carries the client's header, and neither a killed web process nor a
+hostile page stops the client or loses what the page stored.
+
+usage: page_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. PageGui.test_killed_web_process]
+"""
+import json
+import os
+import signal
+import time
+import subprocess
+import unittest
+import urllib.parse
+
+import gui_support
+from gui_support import Session, wait_for
+
+CONFIG = {"LOG": {"PATH": "{records}"}}
+
+# report(name, value) sends a JSON value to the server as /report/NAME?VALUE;
+# keys.js gives the page what the test knows.
+PAGE_HEAD = """<!doctype html><html><head><meta charset="utf-8"><title>%s</title>
+<script src="/0/keys.js"></script><script>
+function report(name, value) {
+  return fetch("/report/" + name + "?" + encodeURIComponent(JSON.stringify(value))).catch(function () {});
+}
+window.onerror = function (message) { report("error", String(message)); };
+function status(f) { try { return f(); } catch (x) { return "E" + (x.number >>> 0).toString(16); } }
+"""
+
+# An analysis of every record; each record's name goes into the cache at its
+# end and to the server. `slow` ms of work in OnLogBegin, `extra` in every callback.
+ANALYSIS = """
+function analyzeAll(slow, extra) {
+  var a = window.external.mjCommand("CREATEINSTANCE::LOGANA1.0"), counts = {}, current = "";
+  var names = ["OnAnalyzeBegin", "OnEnumLog", "OnLogBegin", "OnSceneBegin", "OnTsumo", "OnDahai", "OnNaki",
+               "OnDora", "OnReach", "OnAgari", "OnRyuukyoku", "OnSceneEnd", "OnLogEnd", "OnAnalyzeEnd"];
+  var o = { Array: Array };
+  names.forEach(function (n) { o[n] = function (x) {
+    counts[n] = (counts[n] || 0) + 1;
+    if (extra) extra(n);
+    if (n === "OnEnumLog") return true;
+    if (n === "OnLogBegin") { current = x.filetw; var t = Date.now(); while (Date.now() - t < slow) {} }
+    if (n === "OnLogEnd") { a.cache.set(current, "v:" + current); report("stored", current); }
+    if (n === "OnAnalyzeEnd") report("end", counts);
+  }; });
+  a.analyze(o);
+  return a;
+}
+"""
+
+
+def records_of(folder):
+    return sorted(f[:-len(".mjlog")] for _, _, files in os.walk(folder) for f in files if f.endswith(".mjlog"))
+
+
+class PageGui(unittest.TestCase):
+    def start(self, pages, games):
+        def generate(records):
+            subprocess.run([os.path.join(gui_support.BIN, "balvek-recgen"), records, "--games", str(games),
+                            "--seed", "4"], check=True, capture_output=True, timeout=120)
+        s = Session(self, pages, settings=CONFIG, before_start=generate)
+        self.addCleanup(s.close)
+        return s
+
+    @staticmethod
+    def reports(s, name):
+        prefix = "/report/%s?" % name
+        return [json.loads(urllib.parse.unquote(p[len(prefix):])) for p in s.server.requests if p.startswith(prefix)]
+
+    def web_processes(self, s):
+        """The client's web processes (its children named WebKitWebProcess)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/stat" % pid) as stat:
+                    fields = stat.read().rsplit(")", 1)
+                with open("/proc/%s/comm" % pid) as comm:
+                    name = comm.read().strip()
+            except OSError:
+                continue
+            if int(fields[1].split()[1]) == s.client.process.pid and name.startswith("WebKitWebProces"):
+                found.append(int(pid))
+        return found
+
+    def test_a_page_uses_every_member_runs_an_analysis_and_asks_its_questions(self):
+        page = PAGE_HEAD % "Probe" + ANALYSIS + """
+var e = window.external, ready = [0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48], counts = [];
+for (var k = 0; k < 34; ++k) counts.push(k < 13 ? 1 : 0);
+report("members", [String(e.mjCommand("VERSION")), e.mjCalcSyanten14(ready), e.mjCalcSyanten34(counts),
+                   status(function () { return e.mjCommand("version"); }), e.trayPopup("a notice"),
+                   typeof e.mjCommand("CREATEINSTANCE::FILE1.0").open]);
+analyzeAll(0);
+function save() {
+  // A game on a game page leaves a placeholder of its record for the next run.
+  e.startGame("2026010112gm-0009-0000-0123abcd&tw=1");
+  var f = e.mjCommand("CREATEINSTANCE::FILE1.0");
+  var refused = status(function () { return f.open("not default", ".txt"); });
+  var opened = f.open("default", ".txt", "Save the report");
+  if (opened) { f.write("first line\\n"); f.write("second line"); f.close(); }
+  report("saved", [refused, opened]);
+}
+</script></head><body><button onclick="save()" style="width:200px;height:100px">save</button></body></html>"""
+        s = self.start({"/0/": page}, games=12)
+        s.wait_title("Probe")
+        wait_for(lambda: self.reports(s, "members"), 20, "the members' report")
+        self.assertEqual(self.reports(s, "members")[0], ["1.03", 0, 0, "E80020003", None, "function"])
+        end = wait_for(lambda: self.reports(s, "end"), 60, "the analysis to end")[0]
+        self.assertEqual((end["OnEnumLog"], end["OnLogBegin"], end["OnLogEnd"]), (12, 12, 12))
+        self.assertGreater(end["OnTsumo"], 12 * 20)
+        self.assertEqual(sorted(self.reports(s, "stored")), records_of(s.records))
+        s.wait_status("done", "")
+
+        # The message box, then the save dialog, both owned by the window.
+        s.click(100, 27 + 50)
+        s.focus_dialog("Error")
+        s.xdotool("key", "Return")
+        # The dialog opens in the working directory, the data folder: a name
+        # alone (no path to complete) and the default extension.
+        s.focus_dialog("Save the report")
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", "--delay", 5, "report")
+        time.sleep(0.5)  # the name's completion looks at the folder first
+        s.xdotool("key", "Return")
+        self.assertEqual(wait_for(lambda: self.reports(s, "saved"), 15, "the save")[0], ["E80070057", True])
+        with open(os.path.join(s.data, "report.txt")) as saved:
+            self.assertEqual(saved.read(), "first line\nsecond line")
+        self.assertIn("2026010112gm-0009-0000-0123abcd&tw=1", records_of(s.records))
+
+        # Every request the page made carried the client's header.
+        for path, headers in zip(s.server.requests, s.server.headers):
+            self.assertEqual(headers.get("Balvek-Client-Type"), "default", path)
+        self.assertIsNone(s.client.process.poll())
+
+    def test_killed_web_process_and_hostile_pages_leave_the_client_running(self):
+        pages = {
+            "/0/": PAGE_HEAD % "Slow" + ANALYSIS + "analyzeAll(60);</script></head><body></body></html>",
+            "/0/check.html": PAGE_HEAD % "Check" + """
+var cache = window.external.mjCommand("CREATEINSTANCE::LOGANA1.0").cache;
+report("cached", keys.filter(function (k) { return cache.get(k) === "v:" + k; }));
+</script></head><body></body></html>""",
+            "/0/hostile.html": PAGE_HEAD % "Hostile" + ANALYSIS + """
+var e = window.external;
+report("wrong", [status(function () { return e.mjCalcSyanten14("x", "y", {}, [], null); }),
+                 status(function () { return e.mjCommand("CREATEINSTANCE::LOGANA1.0").analyze(5); })]);
+analyzeAll(30, function (n) { if (n === "OnSceneBegin") throw new Error("page bug in " + n); });
+analyzeAll(30);
+setTimeout(function () { location.href = "/0/after.html"; }, 300);
+</script></head><body></body></html>""",
+            "/0/after.html": PAGE_HEAD % "After" + "</script></head><body>after</body></html>",
+        }
+        s = self.start(pages, games=40)
+        s.wait_title("Slow")
+        wait_for(lambda: len(self.reports(s, "stored")) >= 5, 60, "five records stored")
+        processes = self.web_processes(s)
+        self.assertTrue(processes, "no web process found")
+        stored = self.reports(s, "stored")
+        for pid in processes:
+            os.kill(pid, signal.SIGKILL)
+        wait_for(lambda: not set(processes) & set(self.web_processes(s)), 10, "the web process gone")
+        self.assertIsNone(s.client.process.poll(), "the client goes on")
+
+        # The next page's process finds everything the killed one stored.
+        s.server.pages["/0/keys.js"] = "var keys = %s;" % json.dumps(stored)
+        s.type_address(s.url("/0/check.html"))
+        self.assertEqual(wait_for(lambda: self.reports(s, "cached"), 20, "the cache check")[0], stored)
+
+        s.type_address(s.url("/0/hostile.html"))
+        s.wait_title("After", timeout=30)
+        self.assertEqual(self.reports(s, "wrong")[0], ["E80020005", "E80070057"])
+        s.type_address(s.url("/0/check.html"))
+        wait_for(lambda: len(self.reports(s, "cached")) == 2, 20, "the page after the hostile one")
+        self.assertIsNone(s.client.process.poll())
+
+
+if __name__ == "__main__":
+    gui_support.main()
