@@ -23,7 +23,7 @@ var BalvekStats = (function () {
               "Seat wind north", "Round wind east", "Round wind south", "Round wind west", "Round wind north",
               "Haku", "Hatsu", "Chun", "Double riichi", "Chiitoitsu", "Chanta", "Ittsuu", "Sanshoku doujun",
               "Sanshoku doukou", "Sankantsu", "Toitoi", "Sanankou", "Shousangen", "Honroutou", "Ryanpeikou",
-              "Junchan", "Honitsu", "Chinitsu", "Renhou", "Tenhou", "Chiihou", "Daisangen", "Suuankou",
+              "Junchan", "Honitsu", "Chinitsu", "Hand of man", "Heavenly hand", "Earthly hand", "Daisangen", "Suuankou",
               "Suuankou tanki", "Tsuuiisou", "Ryuuiisou", "Chinroutou", "Chuuren poutou", "Junsei chuuren poutou",
               "Kokushi musou", "Kokushi musou 13-sided", "Daisuushii", "Shousuushii", "Suukantsu", "Dora",
               "Ura dora", "Aka dora"];
