@@ -5,8 +5,9 @@
 // --record-folder PATH sets it). For each player seen as a record's owner
 // (the seat the record was kept for) it prints games, rounds, the win,
 // deal-in, riichi and call rates, the average points won and dealt in, and
-// the average placement. With --json it prints every figure of the
-// statistics page instead, as one JSON object. Each record's result is kept
+// the average placement, and names the records whose replay failed. With
+// --json it prints every figure of the statistics page instead, as one JSON
+// object. Each record's result is kept
 // in the analysis cache, so a later run reports known records from the cache
 // without replaying them.
 
@@ -45,11 +46,12 @@ var run = BalvekStats.start(window.external, function () {
   var counts = run.counts;
   if (asJson) {
     print(JSON.stringify({ records: { total: counts.cached + counts.replayed, cached: counts.cached,
-                                      replayed: counts.replayed },
+                                      replayed: counts.replayed, refused: run.refused },
                            figures: figures }));
     return;
   }
   table(figures);
   print("records: " + (counts.cached + counts.replayed) + " (" + counts.cached + " from the cache, " +
         counts.replayed + " replayed)");
+  if (run.refused.length) print("left out, could not be read: " + run.refused.join(" "));
 });

@@ -21,6 +21,7 @@ function StatsPage(external, view) {
   this.drawn = -1;     // results drawn last
   this.drawMs = 0;     // how long the last drawing took
   this.watch = null;   // what the last refresh saw, for the stall check
+  this.openSeen = null; // the record open at the last refresh, with the progress then
 }
 
 StatsPage.REFRESH_MS = 300;
@@ -34,6 +35,7 @@ StatsPage.prototype.start = function () {
   this.finished = false;
   this.stopped = false;
   this.watch = null;
+  this.openSeen = null;
   this.view.status("Starting the analysis…", false);
   this.view.running(true);
   try {
@@ -90,13 +92,16 @@ StatsPage.prototype.refresh = function () {
   var total = analyzer.nTotal, done = analyzer.nProgress;
   this.view.progress(done, total);
   if (this.results.length !== this.drawn) this.draw();
-  // A replay runs within one step of the main loop: a record still open here
-  // is one whose replay failed, and the run has ended with it.
-  if (run.current) {
+  // A replay runs within one step of the main loop, and the next record's
+  // step follows at once: a record still open at two refreshes in a row,
+  // with no progress between, is one whose failed replay ended the run.
+  var open = run.current === null ? null : run.current + "/" + done;
+  if (open !== null && open === this.openSeen) {
     this.end("The record " + run.current + " could not be read; the run ended there. " +
              "The figures show the " + this.results.length + " records before it.", true);
     return;
   }
+  this.openSeen = open;
   var seen = [run.phase, done, total, this.results.length].join("/");
   var now = Date.now();
   if (!this.watch || this.watch.seen !== seen) {
@@ -127,12 +132,17 @@ StatsPage.prototype.progressText = function (done, total) {
 };
 
 StatsPage.prototype.finish = function () {
-  var counts = this.run.counts;
+  var counts = this.run.counts, refused = this.run.refused;
   var n = counts.cached + counts.replayed;
-  var text = n === 0 && !this.stopped ? "No records in the record folder." :
+  var text = n === 0 && !this.stopped && !refused.length ? "No records in the record folder." :
       (this.stopped ? "Stopped: " : "Done: ") + n + (n === 1 ? " record (" : " records (") + counts.cached +
       " from the cache, " + counts.replayed + " analysed).";
-  this.end(text, false);
+  if (refused.length) {
+    var named = refused.slice(0, 3).join(", ") + (refused.length > 3 ? " and " + (refused.length - 3) + " more" : "");
+    text += refused.length === 1 ? " The record " + named + " could not be read and is left out." :
+        " " + refused.length + " records could not be read and are left out: " + named + ".";
+  }
+  this.end(text, refused.length > 0);
 };
 
 StatsPage.prototype.end = function (text, isError) {

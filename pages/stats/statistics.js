@@ -76,12 +76,14 @@ var BalvekStats = (function () {
   // Starts an analysis of the record folder; `onEnd` is called when it
   // finishes. The returned run holds the results in `results`, the counts in
   // `counts`, the analyzer in `analyzer`, the pass in `phase` ("cache",
-  // "records", "replay", "done") and in `current` the name of a record whose
-  // replay has begun and not ended.
+  // "records", "replay", "done"), in `current` the name of a record whose
+  // replay has begun and not ended, and in `refused` the names of records
+  // whose replay failed while the run went on.
   function start(external, onEnd) {
     var analyzer = external.mjCommand("CREATEINSTANCE::LOGANA1.0");
     var cache = analyzer.cache;
-    var run = { analyzer: analyzer, results: [], counts: { cached: 0, replayed: 0 }, phase: "", current: null };
+    var run = { analyzer: analyzer, results: [], counts: { cached: 0, replayed: 0 }, phase: "", current: null,
+                refused: [] };
     var known = {};    // cache keys reported by the cache pass
     var current = null;
     var round = null;  // the owner's state in the current round
@@ -107,6 +109,8 @@ var BalvekStats = (function () {
       },
 
       OnLogBegin: function (info, players) {
+        // The record before this one never reached its end: its replay failed.
+        if (current) run.refused.push(current.key);
         var seat = info.tw;
         current = newResult(String(info.filetw), seat, String(players[seat].un), info.wGameType);
         current.players = players;
@@ -192,6 +196,9 @@ var BalvekStats = (function () {
       },
 
       OnAnalyzeEnd: function () {
+        if (current) run.refused.push(current.key);
+        current = null;
+        run.current = null;
         run.phase = "done";
         if (onEnd) onEnd();
       }

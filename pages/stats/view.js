@@ -41,7 +41,7 @@
       type: "bar",
       data: { labels: places.map(function (n, i) { return ["1st", "2nd", "3rd", "4th"][i]; }),
               datasets: [{ label: "games", data: places, backgroundColor: COLORS }] },
-      options: { plugins: { legend: { display: false } } }
+      options: { plugins: { legend: { display: false } }, scales: { y: { ticks: { precision: 0 } } } }
     });
 
     var trend = player ? player.trend : { placement: [], winRate: [], dealInRate: [], window: 0 };
@@ -144,6 +144,10 @@
       $("progress").max = Math.max(total, 1);
       $("progress").value = Math.min(done, total);
       $("counter").textContent = total ? done + "/" + total : "";
+      // The window's title shows the progress too, for a window out of sight.
+      if ($("analyze").disabled) {
+        document.title = "Player statistics: analysing" + (total ? " " + done + "/" + total : "");
+      }
     },
     status: function (text, isError) {
       $("status").textContent = text;
@@ -206,6 +210,7 @@
     request.open("POST", "http://127.0.0.1:" + port + "/report");
     request.setRequestHeader("Content-Type", "text/plain");
     request.send(JSON.stringify({ figures: page.figures(), counts: page.run ? page.run.counts : null,
+                                  refused: page.run ? page.run.refused : null,
                                   status: $("status").textContent, error: $("status").className === "error",
                                   notice: $("notice").textContent, ink: ink(), maxLagMs: lag.max,
                                   scriptErrors: scriptErrors }));

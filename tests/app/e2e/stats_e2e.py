@@ -109,7 +109,7 @@ class Stats(E2E):
     def test_known_records(self):
         self.write_records(A, B, C, D)
         result = self.stats_json()
-        self.assertEqual(result["records"], {"total": 4, "cached": 0, "replayed": 4})
+        self.assertEqual(result["records"], {"total": 4, "cached": 0, "replayed": 4, "refused": []})
         figures = result["figures"]
         self.assertEqual([p["name"] for p in figures["players"]], ["Alice", "Bob", "Chie<&>"])
         alice, bob, chie = (self.player(figures, n) for n in ("Alice", "Bob", "Chie<&>"))
@@ -144,7 +144,7 @@ class Stats(E2E):
         self.write_records(A, B, C, D)
         first = self.stats_json()
         again = self.stats_json()
-        self.assertEqual(again["records"], {"total": 4, "cached": 4, "replayed": 0})
+        self.assertEqual(again["records"], {"total": 4, "cached": 4, "replayed": 0, "refused": []})
         self.assertEqual(again["figures"], first["figures"])
         # The same scripts with another module version beside them.
         copy = os.path.join(self.tmp, "copy")
@@ -158,7 +158,7 @@ class Stats(E2E):
         open(module, "w", encoding="utf-8").write(changed)
         script = os.path.join(copy, "scripts", "stats.js")
         newer = self.stats_json(script)
-        self.assertEqual(newer["records"], {"total": 4, "cached": 0, "replayed": 4})
+        self.assertEqual(newer["records"], {"total": 4, "cached": 0, "replayed": 4, "refused": []})
         self.assertEqual(newer["figures"]["players"], first["figures"]["players"])
         self.assertEqual(self.stats_json(script)["records"]["cached"], 4)
 

@@ -154,12 +154,14 @@ class SessionBus:
 
 class PageServer:
     """Pages by path on 127.0.0.1; `requests` lists every path asked for,
-    `headers` the request headers of each, in the same order."""
+    `headers` the request headers of each, in the same order; `posts` the
+    (path, body) of every POST."""
 
     def __init__(self, pages):
         self.pages = pages
         self.requests = []
         self.headers = []
+        self.posts = []
 
     def __enter__(self):
         server = self
@@ -179,6 +181,12 @@ class PageServer:
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 self.wfile.write(body)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                server.posts.append((self.path, self.rfile.read(length)))
+                self.send_response(204)
+                self.end_headers()
 
             def log_message(self, *args):
                 pass
