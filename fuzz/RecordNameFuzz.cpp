@@ -30,7 +30,8 @@ class WalkContext final : public analysis::RunContext {
   bool GoesOn() const override { return true; }
   void Status(const std::string& text) override { statuses.push_back(text); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
-  std::vector<std::string> statuses, errors;
+  void RecordError(const std::string& text) override { recordErrors.push_back(text); }
+  std::vector<std::string> statuses, errors, recordErrors;
 };
 
 void CheckNameRules(std::string_view bytes) {
@@ -87,16 +88,18 @@ void CheckWalk(const std::string& name) {
   const bool isRecord = analysis::IsRecordFileName(name);
   const bool refused =
       isRecord && analysis::ParseRecordName(parsed, platform::Utf8ToUtf16(analysis::RecordNameOfFile(name))) != 0;
-  if (refused) {
-    FUZZ_CHECK(hr == 1 && run.errors.size() == 1 && run.errors[0] == "INVALID LOG FILENAME\r\n" + name);
-    return;
-  }
+  // A file refused by its name is passed over; the walk goes on.
   FUZZ_CHECK(hr == 0 && run.errors.empty());
+  if (refused)
+    FUZZ_CHECK(run.recordErrors.size() == 1 && run.recordErrors[0] == "INVALID LOG FILENAME\r\n" + name);
+  else
+    FUZZ_CHECK(run.recordErrors.empty());
+  const bool listed = isRecord && !refused;
   // Breadth-first: the file (when a record) before the subfolder's record.
-  FUZZ_CHECK(offered.size() == (isRecord ? 2u : 1u) && lists.logList.size() == offered.size());
+  FUZZ_CHECK(offered.size() == (listed ? 2u : 1u) && lists.logList.size() == offered.size());
   FUZZ_CHECK(lists.downloadList.size() == offered.size());
   FUZZ_CHECK(lists.logList.back().path == inner);
-  if (isRecord) FUZZ_CHECK(lists.logList.front().path == root + "/" + name && offered.front() == parsed.name);
+  if (listed) FUZZ_CHECK(lists.logList.front().path == root + "/" + name && offered.front() == parsed.name);
   FUZZ_CHECK(run.statuses.size() == 2 && run.statuses[0] == "Scanning ... log");
   const std::string folder = name + ".d";
   FUZZ_CHECK(run.statuses[1] == "Scanning ... " + folder.substr(0, folder.rfind('.')));

@@ -22,6 +22,7 @@ class QuietRun : public analysis::RunContext {
   bool GoesOn() const override { return true; }
   void Status(const std::string&) override {}
   void ShowError(const std::string&) override {}
+  void RecordError(const std::string&) override {}
 };
 
 // Made once per process under $TMPDIR and removed at exit.

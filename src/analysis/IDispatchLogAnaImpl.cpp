@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/Clock.h"
+#include "platform/DataError.h"
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
@@ -241,17 +242,29 @@ void IDispatchLogAnaImpl::Tick() {
     ShowInfo(stepInfo);
     const std::uint32_t t0 = platform::TimeGetTime();
     const record::Players seats = {players[0].get(), players[1].get(), players[2].get(), players[3].get()};
-    const HRESULT status = record::Replay(recordText, *logInfo, seats, events_);
+    std::string dataError;
+    HRESULT status;
+    {
+      const platform::ScopedDataErrorBoxes boxes(RecordErrors());
+      status = record::Replay(recordText, *logInfo, seats, events_, &dataError);
+    }
     runMs += static_cast<std::int32_t>(platform::TimeGetTime() - t0);
-    hr = status;
+    // A record the reader or the replay refuses ends only itself; a failing
+    // callback ends the pass (the page chose to fail).
+    const bool refused = status == record::kReplayForeignHeader || !dataError.empty();
+    hr = refused ? 0 : status;
     StepDone();
     if (status) ShowStepError(3, status);
+    if (refused)
+      platform::DebugLog("RECORD SKIPPED %s %s\r\n", platform::Utf16ToUtf8(logInfo->name).c_str(),
+                         dataError.empty() ? "HEADER" : dataError.c_str());
   } else {
     Finish();
   }
 }
 
 void IDispatchLogAnaImpl::Finish() {
+  NoteFinished();
   ShowStatus("done");
   StopThread();
   KillThread();

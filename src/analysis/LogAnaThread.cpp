@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <system_error>
 
+#include "analysis/RecordFiles.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
+#include "record/Replay.h"
 
 namespace balvek::analysis {
 
@@ -34,7 +36,13 @@ void LowerPriority() {
 
 platform::LPARAM AsLParam(script::Dispatch& object) { return reinterpret_cast<platform::LPARAM>(&object); }
 
+std::atomic<bool> lastRunFailed{false};
+
 }  // namespace
+
+bool LogAnaThread::LastRunFailed() { return lastRunFailed; }
+
+void LogAnaThread::NoteFinished() { lastRunFailed = false; }
 
 LogAnaThread::LogAnaThread(script::Dispatch& self, platform::WindowHandle window, LogAnaObjects objects,
                            LogAnaCache* store, const platform::SettingsFile& settings)
@@ -58,6 +66,7 @@ bool LogAnaThread::StartThread() {
   running = true;
   stop = false;
   exitCode_ = kStillActive;
+  recordErrors_.Clear();
   try {
     thread_ = std::thread([this] { Routine(); });
   } catch (const std::system_error&) {
@@ -113,6 +122,11 @@ void LogAnaThread::ShowError(const std::string& text) {
   platform::Dialogs().MessageBox(window_, text, "", platform::MB_OK | platform::MB_ICONERROR);
 }
 
+void LogAnaThread::RecordError(const std::string& text) {
+  platform::DebugLog("RECORD SKIPPED %s\r\n", text.c_str());
+  if (GoesOn()) recordErrors_.Show(window_, text, "", platform::MB_OK | platform::MB_ICONERROR);
+}
+
 bool LogAnaThread::TakeStep() {
   std::deque<std::string> late;
   {
@@ -146,6 +160,9 @@ void LogAnaThread::Routine() {
   cacheKey.reset();
   const int status = Run();
   cacheKey.reset();
+  // A run the page stopped or dropped ends quietly; any other status is an
+  // error that kept the finish step from the page.
+  if (status != 0 && GoesOn()) lastRunFailed = true;
   // The detach may destroy the analyzer: nothing of it is touched after.
   const platform::WindowHandle mainWindow = MainWindow();
   script::Dispatch& self = self_;
@@ -188,7 +205,7 @@ int LogAnaThread::Run() {
     if (DownloadRecords(lists.downloadList, context_) != 0) return 1;
   }
 
-  if (AnalysisPass(lists.logList) != 0) return 1;
+  if (const int status = AnalysisPass(lists.logList); status != 0) return status;
   totalMs = static_cast<std::int32_t>(platform::TimeGetTime() - start);
   return 0;
 }
@@ -229,18 +246,22 @@ int LogAnaThread::AnalysisPass(std::vector<LogListEntry>& logList) {
   // One record ahead: while the main thread replays record i, this thread
   // reads and decompresses record i + 1 into the second buffer; the two
   // buffers change places at the next step, so memory stays that of two
-  // records. A record that cannot be read ends the run only when the run
-  // reaches it, exactly as if it had been read in its turn.
+  // records. A record that cannot be read is reported and passed over only
+  // when the run reaches it, exactly as if it had been read in its turn.
   record::RecordInfo nextInfo;
   std::string nextText;
   std::optional<std::string> nextFailure;
   for (std::size_t i = 0; i < logList.size(); ++i) {
     if (!GoesOn() || hr != 0) break;
     if (i == 0) nextFailure = ReadListedRecord(logList[0], nextInfo, nextText);
-    if (nextFailure) return FailRun(context_, *nextFailure);
-    stepInfo = nextInfo;
-    recordText.swap(nextText);
-    const bool posted = PostStep();
+    bool posted = false;
+    if (nextFailure) {
+      SkipUnreadable(logList[i], *nextFailure);
+    } else {
+      stepInfo = nextInfo;
+      recordText.swap(nextText);
+      posted = PostStep();
+    }
     if (i + 1 < logList.size()) nextFailure = ReadListedRecord(logList[i + 1], nextInfo, nextText);
     if (posted) WaitStep();
     progress_.done += 1;
@@ -252,7 +273,18 @@ int LogAnaThread::AnalysisPass(std::vector<LogListEntry>& logList) {
     stepPending_ = true;
     if (!PostToMainWindow(platform::WM__MAINTHREAD_CALL)) stepPending_ = false;
   }
-  return 0;
+  return hr;
+}
+
+// The status names the record as a refused replay's does, with the data
+// error's status.
+void LogAnaThread::SkipUnreadable(const LogListEntry& entry, const std::string& text) {
+  RecordError(text);
+  if (!GoesOn()) return;
+  char status[1024];
+  std::snprintf(status, sizeof status, "ERROR(3) hr=%X %s", static_cast<unsigned>(record::kReplayDataError),
+                std::string(RecordNameOfFile(entry.path)).c_str());
+  Status(status);
 }
 
 }  // namespace balvek::analysis

@@ -19,6 +19,7 @@
 #include "analysis/IDispatchPlayerImpl.h"
 #include "analysis/LogAnaCache.h"
 #include "analysis/LogCollection.h"
+#include "analysis/RecordErrorBoxes.h"
 #include "analysis/RecordName.h"
 #include "platform/AutoResetEvent.h"
 #include "platform/Settings.h"
@@ -50,6 +51,11 @@ class LogAnaThread : public script::MainThreadTask {
   void StopThread();
   void Stop() override { StopThread(); }
 
+  // Whether the run that ended last in this process ended in an error
+  // (a failing callback, an unusable record folder, failed downloads)
+  // without its finish step: no "done" and no OnAnalyzeEnd.
+  static bool LastRunFailed();
+
   std::int32_t nTotal() const { return progress_.total.load(std::memory_order_relaxed); }
   std::int32_t nProgress() const { return progress_.done.load(std::memory_order_relaxed); }
 
@@ -78,6 +84,10 @@ class LogAnaThread : public script::MainThreadTask {
   // A status text from the main thread (waits for the window).
   void ShowStatus(const std::string& text) const;
   LogAnaCache& Store() const;
+  // The boxes of the records this run skips, shown once per kind of message.
+  RecordErrorBoxes& RecordErrors() { return recordErrors_; }
+  // The finish step reached the page.
+  static void NoteFinished();
 
   // Set by analyze before the worker starts; read by the worker.
   bool hasOnEnumLog = false;
@@ -117,6 +127,7 @@ class LogAnaThread : public script::MainThreadTask {
     bool GoesOn() const override { return run_.GoesOn(); }
     void Status(const std::string& text) override { run_.Status(text); }
     void ShowError(const std::string& text) override { run_.ShowError(text); }
+    void RecordError(const std::string& text) override { run_.RecordError(text); }
 
    private:
     LogAnaThread& run_;
@@ -125,12 +136,15 @@ class LogAnaThread : public script::MainThreadTask {
   bool GoesOn() const;
   void Status(const std::string& text);
   void ShowError(const std::string& text);
+  void RecordError(const std::string& text);
 
   void Routine();
   int Run();
   void CachePass();
-  // 1 when a listed record cannot be read (after its message).
+  // 0, or the hr of the step that ended the pass. A record that cannot
+  // be read, or that the replay refuses, ends only itself.
   int AnalysisPass(std::vector<LogListEntry>& logList);
+  void SkipUnreadable(const LogListEntry& entry, const std::string& text);
   // Posts the step and waits until Tick (or KillThread) sets stepDone.
   void HandOver();
   // The two halves of HandOver, so that the worker can read the next record
@@ -146,6 +160,7 @@ class LogAnaThread : public script::MainThreadTask {
   const platform::SettingsFile& settings_;
   Progress progress_;
   Context context_{*this};
+  RecordErrorBoxes recordErrors_;
   platform::AutoResetEvent stepDone_;
   std::atomic<bool> stepPending_{false};
   std::atomic<bool> windowGone_{false};

@@ -68,7 +68,7 @@ int WalkRecordFolder(const std::string& root, const GameTypeFilter& filter, reco
       } else if (IsRecordFileName(entry.name)) {
         progress.done = ++progress.total;
         if (ParseRecordName(info, platform::Utf8ToUtf16(RecordNameOfFile(entry.name))) != 0) {
-          hr = FailRun(run, kInvalidLogFileName + entry.name);
+          run.RecordError(kInvalidLogFileName + entry.name);
         } else if (filter.Passes(info.gameType)) {
           bool selected = false;
           hr = enumLog(info, selected);

@@ -39,6 +39,9 @@ class RunContext {
   virtual void Status(const std::string& text) = 0;
   // An error message box owned by the analyzer's window (error icon, no caption).
   virtual void ShowError(const std::string& text) = 0;
+  // The error of one record, which ends only that record: the same box, at
+  // most once per kind of message in a run (RecordErrorBoxes).
+  virtual void RecordError(const std::string& text) = 0;
 };
 
 // Shows `text` while the run goes on (a stopped or dropped run ends
@@ -77,8 +80,9 @@ struct RecordLists {
 };
 
 // The record pass: walks `root` breadth-first, offers each record file that
-// passes `filter` to the page, and lists what it selects. Returns 0, the hr
-// of a failing step, or 1 after "INVALID LOG FILENAME".
+// passes `filter` to the page, and lists what it selects. A file whose name
+// is not a record's is passed over after its "INVALID LOG FILENAME" error.
+// Returns 0 or the hr of a failing step.
 int WalkRecordFolder(const std::string& root, const GameTypeFilter& filter, record::RecordInfo& info,
                      Progress& progress, RunContext& run, const EnumLogStep& enumLog,
                      RecordLists& lists);
@@ -107,9 +111,9 @@ void SortLogList(std::vector<LogListEntry>& logList, std::int32_t sortAs);
 
 // The analysis pass's reading of one entry: refills `info` from its name and
 // decompresses it into `recordText` (zero byte after it). Nothing on
-// success, else the message that ends the run ("INVALID LOG FILENAME" or
-// "INVALID FILE" with the path), which the caller shows through FailRun when
-// the run reaches this record: the worker reads a record ahead of its turn.
+// success, else the record's error ("INVALID LOG FILENAME" or "INVALID FILE"
+// with the path), which the caller shows when the run reaches this record:
+// the worker reads a record ahead of its turn.
 std::optional<std::string> ReadListedRecord(const LogListEntry& entry, record::RecordInfo& info,
                                             std::string& recordText);
 

@@ -7,8 +7,9 @@
 
 namespace balvek::app {
 
+// Quiet hides progress, not the texts of failed steps and skipped records.
 void ConsoleMainWindowView::ShowStatus(std::string_view text) {
-  if (!quiet_) err_ << text << '\n';
+  if (!quiet_ || text.starts_with("ERROR(")) err_ << text << '\n';
 }
 
 // "[BALVEK] first line", further lines as they are.

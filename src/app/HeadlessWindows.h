@@ -11,7 +11,8 @@
 
 namespace balvek::app {
 
-// Status texts (unless quiet) and balloon notices go to `err` as lines;
+// Status texts (under quiet only the "ERROR(" ones) and balloon notices go
+// to `err` as lines;
 // the address box holds `address` until a navigation completes. The console
 // has no title, page status or window to close.
 class ConsoleMainWindowView final : public MainWindowView {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "analysis/LogAnaCache.h"
+#include "analysis/LogAnaThread.h"
 #include "app/DataFolder.h"
 #include "app/HeadlessWindows.h"
 #include "app/MainWindow.h"
@@ -99,7 +100,7 @@ int Runner::Run(const ScriptRunOptions& options, const std::string& source, cons
   timers_.clear();
   page_.reset();  // the page goes before the windows: held page objects let go
   mainWindow_ = nullptr;
-  return exitCode_.value_or(0);
+  return exitCode_.value_or(analysis::LogAnaThread::LastRunFailed() ? 1 : 0);
 }
 
 bool Runner::HasWork() const {

@@ -11,7 +11,7 @@ namespace balvek::app {
 struct ScriptRunOptions {
   std::string file;               // the page script
   std::vector<std::string> args;  // scriptArgs
-  bool quiet = false;             // no "STATUS" texts
+  bool quiet = false;             // no progress texts; "ERROR(" texts and message boxes still shown
   std::string address;            // the address box's text; empty: the script's file:// address
   std::string record_folder;      // stored as the record folder ([LOG] PATH) before the run; empty: as it is
 };
@@ -21,7 +21,8 @@ struct ScriptRunOptions {
 // status texts, message boxes and uncaught exceptions ("FILE:LINE: message")
 // go to `err`. The analysis cache is saved at the end if it changed.
 // Returns the exit code: exit's argument, 0, or 1 after an uncaught
-// exception or an unreadable file. SIGINT or SIGTERM stops the run like
+// exception, an unreadable file, or when the page did not call exit and its
+// last analysis run ended in an error without OnAnalyzeEnd. SIGINT or SIGTERM stops the run like
 // exit(); the cache is saved, then the process ends by that signal.
 int RunScriptFile(const ScriptRunOptions& options, std::ostream& out, std::ostream& err);
 

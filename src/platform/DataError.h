@@ -18,8 +18,33 @@ class DataError : public std::runtime_error {
 };
 
 // Shows `text` through Dialogs() (owner, caption and flags as for
-// DialogService::MessageBox), then throws DataError carrying `text`.
+// DialogService::MessageBox), or through the DataErrorBoxes installed on
+// this thread, then throws DataError carrying `text`.
 [[noreturn]] void ThrowDataError(WindowHandle owner, std::string_view text, std::string_view caption,
                                  std::uint32_t flags);
+
+// Takes over the boxes of the data errors thrown on the thread that installs
+// it, for as long as it is installed: a run over many records decides which
+// of them the user sees.
+class DataErrorBoxes {
+ public:
+  virtual void Show(WindowHandle owner, std::string_view text, std::string_view caption, std::uint32_t flags) = 0;
+
+ protected:
+  ~DataErrorBoxes() = default;
+};
+
+// Installs `boxes` on this thread for its lifetime; the one it replaced
+// comes back after.
+class ScopedDataErrorBoxes {
+ public:
+  explicit ScopedDataErrorBoxes(DataErrorBoxes& boxes);
+  ~ScopedDataErrorBoxes();
+  ScopedDataErrorBoxes(const ScopedDataErrorBoxes&) = delete;
+  ScopedDataErrorBoxes& operator=(const ScopedDataErrorBoxes&) = delete;
+
+ private:
+  DataErrorBoxes* previous_;
+};
 
 }  // namespace balvek::platform

@@ -244,6 +244,8 @@ void RecordReader::ReadAttributes(const char* lt, const char* node_end) {
         case Key("yama"): case Key("lobb"): case Key("shib"): case Key("rate"):
         case Key("shuf"): case Key("mach"): case Key("rati"): case Key("chip"):
         case Key("owar"):
+        // The GO node of a special lobby's record: its title, rules and ranking.
+        case Key("titl"): case Key("rule"): case Key("rank"): case Key("csru"):
           break;
         default:
           FailRecord("INVALID ATTR t" + std::string(n, node_end), 0);

@@ -238,10 +238,11 @@ std::int32_t Replayer::Ryuukyoku() {
 }  // namespace
 
 std::int32_t Replay(std::string_view text, const RecordInfo& info, const Players& players,
-                    ReplaySink& sink) {
+                    ReplaySink& sink, std::string* dataError) {
   try {
     return Replayer(text, info, players, sink).Run();
-  } catch (const platform::DataError&) {
+  } catch (const platform::DataError& error) {
+    if (dataError) *dataError = error.what();
     return kReplayDataError;
   }
 }

@@ -2,6 +2,7 @@
 // Plays one game record through: players and hands follow every node, and
 // each step is reported to the sink.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "record/Player.h"
@@ -17,9 +18,10 @@ inline constexpr std::int32_t kReplayDataError = static_cast<std::int32_t>(0x800
 
 // `text` is the decompressed record; the byte after it must be zero.
 // Returns 1 when the header is not a record's (no event), 0 when replayed to
-// the end or skipped for its owari list, kReplayDataError after a data error,
-// else the non-zero status of the event call that stopped it.
+// the end or skipped for its owari list, kReplayDataError after a data error
+// (whose text goes to `dataError` when given: an event call may fail with the
+// same status), else the non-zero status of the event call that stopped it.
 std::int32_t Replay(std::string_view text, const RecordInfo& info, const Players& players,
-                    ReplaySink& sink);
+                    ReplaySink& sink, std::string* dataError = nullptr);
 
 }  // namespace balvek::record

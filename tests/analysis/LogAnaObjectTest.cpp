@@ -119,11 +119,13 @@ TEST_F(AnalyzerObjectTest, NextRunStartedFromOnAnalyzeEnd) {
 }
 
 // The worker's message boxes: owned by the web view window, error icon, no
-// caption; each ends the run without its finish.
-TEST_F(AnalyzerObjectTest, DataFailuresShowTheirMessageAndEndTheRun) {
+// caption. An unusable folder ends the run without its finish; a file that
+// is no record ends only itself.
+TEST_F(AnalyzerObjectTest, DataFailuresShowTheirMessage) {
   struct Case {
     const char* what;
     std::function<std::string()> prepare;  // the message expected
+    bool finishes;
   };
   const std::string good = Name("2011010100");
   const Case cases[] = {
@@ -131,19 +133,22 @@ TEST_F(AnalyzerObjectTest, DataFailuresShowTheirMessageAndEndTheRun) {
        [&] {
          std::filesystem::remove_all(recordFolder + "/log");
          return std::string(kRecordFolderUnusable);
-       }},
+       },
+       false},
       {"a file name that is no record name",
        [&] {
          AddRecord("201101", "abc");
          return std::string(kInvalidLogFileName) + "abc.mjlog";
-       }},
+       },
+       true},
       {"a damaged record",
        [&] {
          const std::string path = AddRecord("201101", good);
          std::string bytes = testing::ReadBytes(path);
          testing::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
          return std::string(kInvalidFile) + path;
-       }},
+       },
+       true},
   };
   On(u"OnEnumLog", [](const DispParams&) { return Variant::Bool(true); });
   On(u"OnAnalyzeEnd");
@@ -161,32 +166,65 @@ TEST_F(AnalyzerObjectTest, DataFailuresShowTheirMessageAndEndTheRun) {
     EXPECT_EQ(dialogs.boxes[0].owner, webView->window.handle());
     EXPECT_EQ(dialogs.boxes[0].caption, "");
     EXPECT_EQ(dialogs.boxes[0].flags, platform::MB_OK | platform::MB_ICONERROR);
-    EXPECT_TRUE(CallsOf("OnAnalyzeEnd").empty()) << c.what;
+    EXPECT_EQ(CallsOf("OnAnalyzeEnd").size(), c.finishes ? 1u : 0u) << c.what;
+    EXPECT_EQ(LogAnaThread::LastRunFailed(), !c.finishes) << c.what;
     EXPECT_EQ(mainWindow.detaches, mainWindow.attaches);
   }
 }
 
-// A record the reader refuses shows its own message; the replay's status
-// then ends the analysis pass like a failing callback.
-TEST_F(AnalyzerObjectTest, MalformedRecordEndsItsReplayWithErrorThree) {
-  const std::string name = Name("2011010100");
-  std::string text = RecordText();
-  text.replace(text.find("seed=\"0,0,0,1,2,55\""), 19, "seed=\"0,0\"");
-  AddRecord("201101", name, text);
-  AddRecord("201101", Name("2011010200"));
+// Records the reader or the replay refuses end only themselves: each kind
+// of message is shown once in the run (the rest go to the diagnostic log),
+// the status names every such record, and the run finishes. A header that
+// is no record's shows no box.
+TEST_F(AnalyzerObjectTest, RefusedRecordsEndOnlyThemselves) {
+  std::string badInit = RecordText();
+  badInit.replace(badInit.find("seed=\"0,0,0,1,2,55\""), 19, "seed=\"0,0\"");
+  std::string badTile = RecordText();
+  badTile.replace(badTile.find("<T60/>"), 6, "<T140/>");
+  const std::string foreign = "\r\n" + RecordText();
+  struct Record {
+    std::string name, text;
+    bool replayed;  // reaches OnLogBegin
+  };
+  const Record records[] = {
+      {Name("2011010100"), RecordText(), true}, {Name("2011010200"), badInit, true},
+      {Name("2011010300"), badInit, true},      {Name("2011010400"), foreign, false},
+      {Name("2011010500"), badTile, true},      {Name("2011010600"), RecordText(), true},
+  };
+  for (const Record& r : records) AddRecord("201101", r.name, r.text);
   On(u"OnEnumLog", [](const DispParams&) { return Variant::Bool(true); });
   On(u"OnLogBegin");
   On(u"OnTsumo");  // the node stream is read only for its events
   On(u"OnAnalyzeEnd");
   options->Set(u"sortAs", Variant::String(u"CTimeAscent"));
-  Ref<IDispatchLogAnaImpl> analyzer = MakeAnalyzer();
-  ASSERT_EQ(Analyze(*analyzer), script::S_OK);
-  RunToEnd();
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_NE(dialogs.boxes[0].text.find("INVALID INIT"), std::string::npos) << dialogs.boxes[0].text;
-  EXPECT_TRUE(Shown("ERROR(3) hr=80004005 " + name));
-  EXPECT_EQ(CallsOf("OnLogBegin").size(), 1u) << "the second record is not replayed";
-  EXPECT_TRUE(CallsOf("OnAnalyzeEnd").empty());
+  testing::DebugLogListener log;
+  for (int run = 0; run < 2; ++run) {
+    dialogs.boxes.clear();
+    calls.clear();
+    mainWindow.statuses.clear();
+    Ref<IDispatchLogAnaImpl> analyzer = MakeAnalyzer();
+    ASSERT_EQ(Analyze(*analyzer), script::S_OK);
+    RunToEnd();
+    ASSERT_EQ(dialogs.boxes.size(), 2u) << "once per kind in each run";
+    EXPECT_EQ(dialogs.boxes[0].text, "INVALID INIT seed=2\r\n\r\nfiletw=" + records[1].name);
+    EXPECT_EQ(dialogs.boxes[1].text.rfind("INVALID HAI 140\r\n", 0), 0u) << dialogs.boxes[1].text;
+    std::vector<std::string> begun;
+    for (const Record& r : records) {
+      if (r.replayed) begun.push_back("OnLogBegin <" + r.name + "> obj");
+      if (r.text != RecordText()) {
+        EXPECT_TRUE(Shown(std::string(r.text == foreign ? "ERROR(3) hr=1 " : "ERROR(3) hr=80004005 ") + r.name))
+            << r.name;
+      }
+    }
+    EXPECT_EQ(CallsOf("OnLogBegin"), begun);
+    EXPECT_EQ(CallsOf("OnAnalyzeEnd").size(), 1u);
+    EXPECT_EQ(mainWindow.statuses.back(), "done");
+    EXPECT_FALSE(LogAnaThread::LastRunFailed());
+  }
+  if (log.bound()) {
+    EXPECT_TRUE(log.Saw("MESSAGE SHOWN BEFORE INVALID INIT seed=2\r\n\r\nfiletw=" + records[2].name + "\r\n"))
+        << "the second bad INIT";
+  }
 }
 
 // A status the main window does not take within 1 ms is still shown, from a

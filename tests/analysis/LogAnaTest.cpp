@@ -395,14 +395,20 @@ TEST_F(AnalyzerRunTest, NextRecordIsReadWhileThisOneIsReplayed) {
 }
 
 // A record that cannot be read is found while the record before it is
-// replayed, but it ends the run only in its turn: after that record, and
-// not at all when the run was stopped before it.
-TEST_F(AnalyzerRunTest, UnreadableRecordAheadEndsTheRunInItsTurn) {
-  const std::string good = Name("2011010100"), damaged = Name("2011010200");
+// replayed, but it is reported only in its turn: after that record, and not
+// at all when the run was stopped before it. It ends only itself; a second
+// one shows no second box of the same kind.
+TEST_F(AnalyzerRunTest, UnreadableRecordsArePassedOverInTheirTurn) {
+  const std::string good = Name("2011010100"), damaged = Name("2011010200"), damaged2 = Name("2011010300"),
+                    last = Name("2011010400");
   AddRecord("201101", good);
   const std::string damagedPath = AddRecord("201101", damaged);
-  const std::string bytes = testing::ReadBytes(damagedPath);
-  testing::WriteBytes(damagedPath, bytes.substr(0, bytes.size() / 2));
+  const std::string damaged2Path = AddRecord("201101", damaged2);
+  AddRecord("201101", last);
+  for (const std::string& path : {damagedPath, damaged2Path}) {
+    const std::string bytes = testing::ReadBytes(path);
+    testing::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
+  }
   On(u"OnEnumLog", [](const DispParams&) { return Variant::Bool(true); });
   On(u"OnLogBegin");
   On(u"OnLogEnd");
@@ -411,10 +417,11 @@ TEST_F(AnalyzerRunTest, UnreadableRecordAheadEndsTheRunInItsTurn) {
   for (const bool stopInFirst : {false, true}) {
     calls.clear();
     dialogs.boxes.clear();
+    mainWindow.statuses.clear();
     Ref<IDispatchLogAnaImpl> analyzer = MakeAnalyzer();
     std::size_t boxesDuringFirst = 1;
     hook = [&](const std::string& line) {
-      if (line.rfind("OnLogEnd", 0) != 0) return;
+      if (line != "OnLogEnd obj" || CallsOf("OnLogEnd").size() != 1) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker has read ahead by now
       boxesDuringFirst = dialogs.boxes.size();
       if (stopInFirst) analyzer->StopThread();
@@ -423,14 +430,18 @@ TEST_F(AnalyzerRunTest, UnreadableRecordAheadEndsTheRunInItsTurn) {
     RunToEnd();
     hook = nullptr;
     EXPECT_EQ(boxesDuringFirst, 0u) << stopInFirst;
-    EXPECT_THAT(Replayed(), ElementsAre("OnLogBegin <" + good + "> obj")) << stopInFirst;
+    EXPECT_EQ(calls.back(), "OnAnalyzeEnd") << stopInFirst;
     if (stopInFirst) {
+      EXPECT_THAT(Replayed(), ElementsAre("OnLogBegin <" + good + "> obj"));
       EXPECT_TRUE(dialogs.boxes.empty());
-      EXPECT_EQ(calls.back(), "OnAnalyzeEnd");
+      EXPECT_FALSE(Shown("ERROR(3) hr=80004005 " + damaged));
     } else {
+      EXPECT_THAT(Replayed(), ElementsAre("OnLogBegin <" + good + "> obj", "OnLogBegin <" + last + "> obj"));
       ASSERT_EQ(dialogs.boxes.size(), 1u);
       EXPECT_EQ(dialogs.boxes[0].text, std::string(kInvalidFile) + damagedPath);
-      EXPECT_EQ(calls.back(), "OnLogEnd obj");
+      EXPECT_TRUE(Shown("ERROR(3) hr=80004005 " + damaged));
+      EXPECT_TRUE(Shown("ERROR(3) hr=80004005 " + damaged2));
+      EXPECT_EQ(analyzer->nProgress(), 4);
     }
   }
 }

@@ -21,10 +21,11 @@ using balvek::testing::WriteBytes;
 class RecordingRun : public RunContext {
  public:
   bool goesOn = true;
-  std::vector<std::string> statuses, errors;
+  std::vector<std::string> statuses, errors, recordErrors;
   bool GoesOn() const override { return goesOn; }
   void Status(const std::string& text) override { statuses.push_back(text); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
+  void RecordError(const std::string& text) override { recordErrors.push_back(text); }
 };
 
 std::string Name(const char* date, const char* type, int seat = 0, const char* tail = "aaaaaaaa") {
@@ -112,11 +113,19 @@ TEST_F(WalkTest, FilterAndAnswerDecideWhatIsListed) {
   EXPECT_EQ(std::count(offered_.begin(), offered_.end(), refused), 0);
 }
 
-TEST_F(WalkTest, InvalidNameEndsTheRun) {
+// A foreign file with a record's extension is passed over: the records
+// beside and below it are still offered.
+TEST_F(WalkTest, InvalidNameIsPassedOver) {
   Record("log", "abc.mjlog");
-  EXPECT_EQ(Walk(), 1);
-  EXPECT_EQ(run_.errors, std::vector<std::string>{"INVALID LOG FILENAME\r\nabc.mjlog"});
-  EXPECT_TRUE(offered_.empty());
+  Record("log", Name("2011010100", "0009") + ".mjlog");
+  Record("log/b", "a copy of it.mjlog");
+  Record("log/b", Name("2011010200", "0009") + ".mjlog");
+  EXPECT_EQ(Walk(), 0);
+  EXPECT_EQ(run_.recordErrors,
+            (std::vector<std::string>{"INVALID LOG FILENAME\r\nabc.mjlog", "INVALID LOG FILENAME\r\na copy of it.mjlog"}));
+  EXPECT_TRUE(run_.errors.empty());
+  EXPECT_EQ(offered_, (std::vector<std::string>{Name("2011010100", "0009"), Name("2011010200", "0009")}));
+  EXPECT_EQ(progress_.total, 4);
 }
 
 TEST_F(WalkTest, AFailingStepOrAStopEndsTheWalkQuietly) {

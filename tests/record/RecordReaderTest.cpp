@@ -307,6 +307,19 @@ TEST(RecordReaderTest, IgnoredNamesAndSplitValues) {
   EXPECT_EQ(s.reg().sc, (Doubles{2}));
 }
 
+// A special lobby's GO node names its title, rules and ranking: a real
+// record, read like any other.
+TEST(RecordReaderTest, SpecialLobbyGoNodeIsRead) {
+  Stream s("<GO type=\"169\" lobby=\"1234\" title=\"%E5%A4%A7%E4%BC%9A\" rule=\"0041,0\" "
+           "ranking=\"1\" csrule=\"0,1,2\"/><INIT seed=\"0,0,0,1,2,3\"/>");
+  Node go = s.Next();
+  EXPECT_EQ(go.kind, Node::kNamed);
+  EXPECT_EQ(std::string(go.name, 2), "GO");
+  EXPECT_EQ(s.reg().type, 169);
+  EXPECT_EQ(std::string(s.Next().name, 2), "IN");
+  EXPECT_EQ(s.reg().seed, (Ints{0, 0, 0, 1, 2, 3}));
+}
+
 TEST(RecordReaderTest, ValuesCutOffByTheEndOfTheTextStayInside) {
   // Names whose value would start beyond the text; the sanitizer build checks
   // that nothing past the zero byte is read.

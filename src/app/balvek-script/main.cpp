@@ -14,7 +14,7 @@ namespace {
 const balvek::platform::CommandLine kCommandLine(
     "balvek-script",
     "usage: balvek-script [OPTIONS] FILE.js [ARGS...]\n"
-    "  --quiet                 no status texts\n"
+    "  --quiet                 no progress texts (errors are still shown)\n"
     "  --record-folder PATH    make PATH the record folder ([LOG] PATH of config.ini)\n"
     "  --address URL           the address the page is shown at (game notices check it)\n"
     "  --answer yes|no         the answer to every yes/no question (default: the focused button)\n"

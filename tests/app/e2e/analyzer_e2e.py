@@ -246,7 +246,9 @@ class E2E(unittest.TestCase):
         self.seed_cache()
         for where, error, finishes in (("OnEnumCache", 2, True), ("OnEnumLog", 1, False), ("OnTsumo", 3, False)):
             code, out, err = self.probe(failIn=where)
-            self.assertEqual(code, 0, "a callback's exception is its caller's status, not the page's end")
+            # The page goes on after its callback threw; a run that ended
+            # without OnAnalyzeEnd makes the exit status 1.
+            self.assertEqual(code, 0 if finishes else 1, where)
             self.assertIn("failing in " + where, err)
             self.assertRegex(err, r"ERROR\(%d\) hr=80020009 " % error)
             if finishes:  # only the cache pass ends; the records are still analysed
@@ -299,30 +301,82 @@ class E2E(unittest.TestCase):
 
     # ---- bad records -----------------------------------------------------
 
-    def test_malformed_record_ends_its_replay(self):
-        files = self.generate(3, seed=17)
-        oldest = files[0]
-        text = gzip.decompress(open(oldest, "rb").read()).decode("utf-8")
-        broken = re.sub(r'<INIT seed="[^"]*"', '<INIT seed="1,2"', text, count=1)
-        self.assertNotEqual(broken, text)
-        with open(oldest, "wb") as f:
-            f.write(gzip.compress(broken.encode("utf-8")))
+    def mix_bad_records(self):
+        """Twelve records, five of them spoiled in the ways a real folder holds:
+        two cut gzip files, a special lobby's record with GO attributes of its
+        own (a real record), a hand that discards a tile it does not hold, and
+        a line break before the header. Returns the names by what was done."""
+        files = self.generate(12, seed=17)
+        names = {}
+        for key in ("cut1", "cut2"):
+            path = files[{"cut1": 1, "cut2": 3}[key]]
+            data = open(path, "rb").read()
+            open(path, "wb").write(data[:len(data) // 2])
+            names[key] = path
+        text = lambda path: gzip.decompress(open(path, "rb").read()).decode("utf-8")
+        write = lambda path, t: open(path, "wb").write(gzip.compress(t.encode("utf-8")))
+        special = files[5]
+        changed = re.sub(r'<GO type="(\d+)"', r'<GO type="\1" title="%E5%A4%A7%E4%BC%9A" rule="0041,1" '
+                         r'ranking="3" csrule="0,1,30"', text(special), count=1)
+        self.assertIn("csrule", changed)
+        write(special, changed)
+        names["special"] = special
+        hand = files[7]
+        t = text(hand)
+        other = re.search(r'hai1="(\d+)', t).group(1)  # a tile in seat 1's hand
+        first = re.search(r"<D(\d+)/>", t)
+        write(hand, t[:first.start()] + "<D%s/>" % other + t[first.end():])
+        names["hand"] = hand
+        write(files[9], "\r\n" + text(files[9]))
+        names["header"] = files[9]
+        return files, names
+
+    def test_bad_records_end_only_themselves(self):
+        files, bad = self.mix_bad_records()
         code, out, err = self.probe(sortAs="CTimeAscent")
         self.assertEqual(code, 0, err)
-        self.assertIn("INVALID INIT seed=2", err)
-        self.assertIn("ERROR(3) hr=80004005 " + name_of(oldest), err)
-        self.assertEqual(len(self.lines(out, "LOG")), 1, "the later records are not replayed")
-        self.assertEqual(self.lines(out, "END"), [])
+        replayed = [l.split(" ")[0] for l in self.lines(out, "LOG")]
+        skipped = {name_of(bad[k]) for k in ("cut1", "cut2", "header")}
+        self.assertEqual(replayed, [name_of(f) for f in files if name_of(f) not in skipped])
+        self.assertEqual(self.lines(out, "END"), ["12/12 types ok"])
+        self.assertTrue(err.rstrip().endswith("done"), err[-300:])
+        # One box per kind of message: the second cut file is only a status.
+        self.assertEqual(err.count("INVALID FILE\r\n"), 1, err)
+        self.assertIn("INVALID FILE\r\n" + bad["cut1"], err)
+        self.assertEqual(err.count("INVALID TEHAI hai136="), 1)
+        for key in ("cut1", "cut2", "hand"):
+            self.assertIn("ERROR(3) hr=80004005 " + name_of(bad[key]) + "\n", err)
+        self.assertIn("ERROR(3) hr=1 " + name_of(bad["header"]) + "\n", err)
+        self.assertNotIn("INVALID ATTR", err, "a special lobby's record is a real record")
 
-    def test_invalid_file_name_and_unusable_folder(self):
+        # The example script under --quiet: its table, and the errors without
+        # the progress.
+        stats = os.path.join(ROOT, "scripts", "stats.js")
+        code, out, err = self.run_script(stats, options=("--quiet",))
+        self.assertEqual(code, 0, err)
+        self.assertRegex(out, r"records: \d+ \(0 from the cache, \d+ replayed\)")
+        self.assertIn("ERROR(3) hr=1 " + name_of(bad["header"]), err)
+        self.assertEqual(err.count("INVALID FILE\r\n"), 1, err)
+        self.assertNotIn("Analyzing", err)
+        self.assertNotIn("done", err.splitlines())
+        # The cache holds the good records, so a second run meets the bad
+        # ones again and still ends with its table.
+        code, again, err = self.run_script(stats, options=("--quiet",))
+        self.assertEqual(code, 0, err)
+        self.assertRegex(again, r"records: \d+ \(\d+ from the cache, 0 replayed\)")
+        self.assertIn("ERROR(3) hr=80004005 " + name_of(bad["cut2"]), err)
+
+    def test_invalid_file_name_is_passed_over_and_unusable_folder_fails(self):
         self.generate(2, seed=19)
         open(os.path.join(self.records, "log", "abc.mjlog"), "wb").close()
         code, out, err = self.probe()
         self.assertEqual(code, 0, err)
         self.assertIn("INVALID LOG FILENAME\r\nabc.mjlog", err)
-        self.assertEqual(self.lines(out, "END"), [])
+        self.assertEqual(len(self.lines(out, "LOG")), 2)
+        self.assertEqual(self.lines(out, "END"), ["2/2 types ok"])
         shutil.rmtree(os.path.join(self.records, "log"))
         code, out, err = self.probe()
+        self.assertEqual(code, 1, "the run ended in an error without OnAnalyzeEnd")
         self.assertIn("牌譜保存フォルダが利用できません", err)
         self.assertEqual(self.lines(out, "END"), [])
 
@@ -362,7 +416,7 @@ class E2E(unittest.TestCase):
     def test_download_failures_stop_after_five(self):
         files, bodies = self.placeholders(7, seed=23)
         server, (code, out, err) = self.probe_with_server({})
-        self.assertEqual(code, 0, err)
+        self.assertEqual(code, 1, err)
         self.assertEqual(len(server.requests), 5)
         box = err[err.index("DOWNLOAD FAILED"):]
         self.assertEqual(len([f for f in files if f in box]), 5)
