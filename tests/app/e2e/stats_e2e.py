@@ -96,9 +96,9 @@ class Stats(E2E):
         self.assertEqual(code, 0, err)
         return json.loads(out)
 
-    def page(self, timeout=300, options=("--quiet",), **cfg):
-        code, out, err = self.run_script(PAGE, json.dumps(cfg), options=options, timeout=timeout)
-        self.assertEqual(code, 0, err)
+    def page(self, timeout=300, options=("--quiet",), code=0, **cfg):
+        status, out, err = self.run_script(PAGE, json.dumps(cfg), options=options, timeout=timeout)
+        self.assertEqual(status, code, err)
         self.assertNotRegex(err, r"\.js:\d+: ", "a script error")
         return json.loads(out), err
 
@@ -186,7 +186,9 @@ class Stats(E2E):
         self.assertEqual(filtered["figures"]["players"][0]["all"], headless["players"][0]["kinds"]["4-south"])
 
     def test_page_states(self):
-        unusable, err = self.page(options=())  # no log folder: the analyzer refuses the record folder
+        # No log folder: the analyzer refuses the record folder, and the run's
+        # error is the runner's exit status.
+        unusable, err = self.page(options=(), code=1)
         self.assertIn("牌譜保存フォルダが利用できません", err)
         self.assertEqual(unusable["errors"], ["The analysis ended without finishing: see the message shown. "
                                               "The figures show the 0 records analysed."])
@@ -202,10 +204,13 @@ class Stats(E2E):
         later = ("2011010600gm-00a9-0000-0000000f&tw=0", A[1])
         self.write_records(refused, later)
         result, err = self.page(options=())
+        # A record the replay refuses ends only itself: the one after it is
+        # still analysed.
         self.assertIn("INVALID INIT seed=2", err)
-        self.assertEqual(result["errors"], ["The record %s could not be read; the run ended there. "
-                                            "The figures show the 3 records before it." % refused[0]])
-        self.assertEqual(result["figures"]["records"], 3)
+        self.assertIn("ERROR(3) hr=80004005 " + refused[0], err)
+        self.assertEqual(result["errors"], ["Done: 4 records (0 from the cache, 4 analysed). The record %s could "
+                                            "not be read and is left out." % refused[0]])
+        self.assertEqual(result["figures"]["records"], 4)
         self.assertEqual(result["running"], [True, False])
 
     def test_stop_mid_run(self):
