@@ -166,7 +166,9 @@ PageBridge::PageBridge(WebKitWebView* view, platform::WindowHandle mainWindow, p
 }
 
 PageBridge::~PageBridge() {
-  g_signal_handler_disconnect(impl_->view, impl_->handler);
+  // The window's end may have destroyed the view, and its handlers with it.
+  if (g_signal_handler_is_connected(impl_->view, impl_->handler))
+    g_signal_handler_disconnect(impl_->view, impl_->handler);
   for (Channel* channel : std::vector<Channel*>(impl_->channels)) {
     channel->bridge = nullptr;
     g_source_remove(channel->source);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 
 #include "app/DataFolder.h"
@@ -24,6 +25,9 @@ constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr int kNoticeTimeoutMs = 10000;
 // Bus questions at start and notices wait no longer than this for an answer.
 constexpr int kBusTimeoutMs = 2000;
+// Notices asked for while one is on its way wait, this many at most; the
+// oldest waiting one goes first, as it would only be replaced unseen.
+constexpr std::size_t kMaxWaitingNotices = 16;
 
 // The session bus, when the desktop has one. Without an address and without
 // the user's bus socket GLib would try to launch a bus of its own: there is
@@ -120,6 +124,11 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 struct NotifyIcon::State {
+  struct Notice {
+    std::string text;  // as shown
+    std::string title;
+  };
+
   NotifyIconHost host;
   GDBusConnection* bus = nullptr;
   AppIndicator* indicator = nullptr;
@@ -128,6 +137,9 @@ struct NotifyIcon::State {
   bool notifications = false;
   bool markup = false;
   std::uint32_t shown = 0;  // the notice a new one replaces
+  // One notice at a time is on its way, so that each one replaces the last.
+  bool sending = false;
+  std::deque<Notice> waiting;
 
   ~State() {
     g_cancellable_cancel(pending);
@@ -137,35 +149,43 @@ struct NotifyIcon::State {
       g_object_unref(indicator);
     }
     if (menu) g_object_unref(menu);
-    if (bus) g_object_unref(bus);
+    if (bus) {
+      // The tray hears that the icon is gone before the process ends.
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+      g_object_unref(bus);
+    }
   }
 
   void AddIcon();
   GtkWidget* MenuItem(const char* text, void (*chosen)(GtkMenuItem*, gpointer));
+  void SendNext(const std::shared_ptr<State>& self);
 };
 
 namespace {
 
-// A notice on its way to the notification service.
-struct Notice {
+// The notice on its way to the notification service.
+struct Sent {
   std::weak_ptr<NotifyIcon::State> icon;
   std::string text;
 };
 
 void NoticeAnswered(GObject* bus, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Notice> notice(static_cast<Notice*>(data));
+  std::unique_ptr<Sent> sent(static_cast<Sent*>(data));
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-  const std::shared_ptr<NotifyIcon::State> icon = notice->icon.lock();
+  const std::shared_ptr<NotifyIcon::State> icon = sent->icon.lock();
   if (reply) {
     if (icon) g_variant_get(reply, "(u)", &icon->shown);
     g_variant_unref(reply);
-    return;
+  } else {
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (!cancelled) platform::DebugLog("NOTIFYICON notice failed: %s\r\n", error->message);
+    g_error_free(error);
+    if (icon && !cancelled && icon->host.fallback) icon->host.fallback(OneLine(sent->text));
   }
-  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  if (!cancelled) platform::DebugLog("NOTIFYICON notice failed: %s\r\n", error->message);
-  g_error_free(error);
-  if (icon && !cancelled && icon->host.fallback) icon->host.fallback(OneLine(notice->text));
+  if (!icon) return;
+  icon->sending = false;
+  icon->SendNext(icon);
 }
 
 void Restore(GtkMenuItem*, gpointer data) {
@@ -231,25 +251,34 @@ NotifyIcon::NotifyIcon(NotifyIconHost host) : state_(std::make_shared<State>()) 
 
 NotifyIcon::~NotifyIcon() = default;
 
+void NotifyIcon::State::SendNext(const std::shared_ptr<State>& self) {
+  if (sending || waiting.empty()) return;
+  Notice notice = std::move(waiting.front());
+  waiting.pop_front();
+  gchar* shownBody = markup ? g_markup_escape_text(notice.text.c_str(), -1) : g_strdup(notice.text.c_str());
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kIconName));
+  GVariant* parameters = g_variant_new("(susssas@a{sv}i)", kTooltip, shown, "dialog-information",
+                                       notice.title.c_str(), shownBody, nullptr, g_variant_builder_end(&hints),
+                                       kNoticeTimeoutMs);
+  g_free(shownBody);
+  sending = true;
+  g_dbus_connection_call(bus, kNotifications, "/org/freedesktop/Notifications", kNotifications, "Notify",
+                         parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs, pending,
+                         NoticeAnswered, new Sent{self, std::move(notice.text)});
+}
+
 void NotifyIcon::ShowBalloon(std::string_view text, std::string_view title) {
   std::string body = NoticeText(text);
   if (!state_->notifications) {
     if (state_->host.fallback) state_->host.fallback(OneLine(body));
     return;
   }
-  const std::string summary = NoticeText(title);
-  gchar* shownBody = state_->markup ? g_markup_escape_text(body.c_str(), -1) : g_strdup(body.c_str());
-  GVariantBuilder hints;
-  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
-  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kIconName));
-  GVariant* parameters = g_variant_new("(susssas@a{sv}i)", kTooltip, state_->shown, "dialog-information",
-                                       summary.c_str(), shownBody, nullptr, g_variant_builder_end(&hints),
-                                       kNoticeTimeoutMs);
-  g_free(shownBody);
-  g_dbus_connection_call(state_->bus, kNotifications, "/org/freedesktop/Notifications", kNotifications, "Notify",
-                         parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs,
-                         state_->pending, NoticeAnswered, new Notice{state_, std::move(body)});
+  if (state_->waiting.size() == kMaxWaitingNotices) state_->waiting.pop_front();
+  state_->waiting.push_back({std::move(body), NoticeText(title)});
+  state_->SendNext(state_);
 }
 
 }  // namespace balvek::app

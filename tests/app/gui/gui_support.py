@@ -21,6 +21,7 @@ from desktop import wait_for  # noqa: E402,F401  (the tests' one wait)
 
 BIN = None     # the folder of the client's programs
 RENDER = None  # the status bar drawn alone (tests/app/gui/StatusBarRender.cpp)
+NO_BUS_ADDRESS = "none"  # as a Session's `bus`: no DBUS_SESSION_BUS_ADDRESS at all
 
 
 def ppm_rows(ppm):
@@ -51,7 +52,7 @@ class Session:
 
     `settings`: {section: {key: value}} for config.ini, "{records}" standing
     for an empty records folder and "{host}" for the page server's host;
-    `bus`: the session bus's address (none by default); `fresh_account`: no XDG_DATA_HOME, and a
+    `bus`: the session bus's address (none by default, NO_BUS_ADDRESS for no address at all); `fresh_account`: no XDG_DATA_HOME, and a
     HOME without ~/.local; `program`: the client under another file name,
     started in the data folder when `in_data_folder`; `before_start` is
     called with the records folder before the client starts."""
@@ -76,7 +77,8 @@ class Session:
                     for section, keys in (settings or {}).items()}
         self.opened = os.path.join(self.tmp, "opened.txt")
         self.install_default_browser()
-        env = {"DBUS_SESSION_BUS_ADDRESS": bus or "unix:path=" + os.path.join(self.tmp, "no-bus")}
+        env = {"DBUS_SESSION_BUS_ADDRESS": None if bus == NO_BUS_ADDRESS
+               else bus or "unix:path=" + os.path.join(self.tmp, "no-bus")}
         if fresh_account:
             env["XDG_DATA_HOME"] = None
             env["HOME"] = os.path.join(self.tmp, "fresh")
