@@ -1,14 +1,23 @@
 // The script bridge in both directions, through the binding (JSC C API) and,
 // for comparison, through the JSC GLib API and raw C API calls.
 //   JS -> native:  a page loop calling a native method with two integers
-//   native -> JS:  a page callback with two integers, called by name
-//   CreateJSArray: 14 bytes into a real script array
-// Items per second are calls (or arrays) per second.
+//   Property:      a page loop reading a native property (player.ten)
+//   Method:        a page loop calling a native method without arguments
+//   Chain:         a page loop reading seats[w].tehai.syanten(), as the
+//                  analyzer's pages do on every draw and discard
+//   native -> JS:  a page callback with two integers, called by name, and
+//                  by an id looked up once (the analyzer's callbacks)
+//   CreateJSArray: 14 bytes into a real script array, through the page's
+//                  own Array and through a replaced one
+// The raw C API floors of the reads and calls are classes whose property
+// reads and calls are C callbacks, as the binding's are. Items per second
+// are calls (or arrays) per second.
 #include <JavaScriptCore/JavaScript.h>
 #include <benchmark/benchmark.h>
 #include <jsc/jsc.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "script/ArgumentBlock.h"
 #include "script/Invoke.h"
@@ -43,6 +52,53 @@ class Adder final : public script::ScriptObject {
   static constexpr script::MemberName kNames[] = {{u"add", 1}};
   static inline const script::ScriptClass kClass{.name = "Adder", .members = kNames};
 };
+
+// A hand with syanten() and a player with ten and tehai, as the record
+// objects have them.
+class Hand final : public script::ScriptObject {
+ public:
+  static script::Ref<Hand> Create() { return script::Ref<Hand>::Adopt(new Hand()); }
+
+ protected:
+  script::HRESULT InvokeMember(script::DISPID id, std::uint16_t wFlags, script::DispParams& params,
+                               Variant* result) override {
+    return id == 1 ? DispatchMethod(&Hand::syanten, wFlags, params, result) : script::DISP_E_MEMBERNOTFOUND;
+  }
+
+ private:
+  Hand() : ScriptObject(kClass) {}
+  script::HRESULT syanten(script::DispParams&, Variant* result) {
+    if (result) *result = Variant::I4(2);
+    return script::S_OK;
+  }
+  static constexpr script::MemberName kNames[] = {{u"syanten", 1}};
+  static inline const script::ScriptClass kClass{.name = "Hand", .members = kNames};
+};
+
+class Seat final : public script::ScriptObject {
+ public:
+  static script::Ref<Seat> Create() { return script::Ref<Seat>::Adopt(new Seat()); }
+
+ protected:
+  script::HRESULT InvokeMember(script::DISPID id, std::uint16_t wFlags, script::DispParams&,
+                               Variant* result) override {
+    if (!(wFlags & script::DISPATCH_PROPERTYGET)) return script::DISP_E_MEMBERNOTFOUND;
+    if (id == 1 && result) *result = Variant::I4(25000);
+    if (id == 2 && result) *result = Variant::Object(hand_.get());
+    return id == 1 || id == 2 ? script::S_OK : script::DISP_E_MEMBERNOTFOUND;
+  }
+
+ private:
+  Seat() : ScriptObject(kClass), hand_(Hand::Create()) {}
+  script::Ref<Hand> hand_;
+  static constexpr script::MemberName kNames[] = {{u"ten", 1}, {u"tehai", 2}};
+  static inline const script::ScriptClass kClass{.name = "Seat", .members = kNames};
+};
+
+const char* const kReadScript =
+    "function ten(n) { var s = 0; for (var i = 0; i < n; ++i) s += p.ten; return s; }\n"
+    "function syanten(n) { var t = p.tehai, s = 0; for (var i = 0; i < n; ++i) s += t.syanten(); return s; }\n"
+    "function chain(n) { var s = 0; for (var i = 0; i < n; ++i) s += seats[i & 3].tehai.syanten(); return s; }\n";
 
 const char* const kLoopScript =
     "function loop(n) { var s = 0; for (var i = 0; i < n; ++i) s = o.add(i, 1); return s; }\n"
@@ -128,6 +184,99 @@ void BM_JsToNative_RawCApi(benchmark::State& state) {
 }
 BENCHMARK(BM_JsToNative_RawCApi);
 
+// The reads of kReadScript through the binding.
+void ReadThroughBinding(benchmark::State& state, const char16_t* loop) {
+  webview::ScriptContext page;
+  const script::Ref<Seat> seat = Seat::Create();
+  page.SetGlobal(u"p", Variant::Object(seat.get()));
+  page.Evaluate("var seats = [p, p, p, p];", "seats.js");
+  page.Evaluate(kReadScript, "bench.js");
+  const script::Ref<script::Dispatch> window = page.GlobalObject();
+  script::ArgumentBlock args{Variant::I4(kLoop)};
+  for (auto _ : state) {
+    Variant result;
+    script::CallByName(window.get(), loop, args.params(), &result);
+    if (!result.Is(script::VT_I4)) state.SkipWithError("the page loop failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kLoop);
+}
+
+void BM_Property_Binding(benchmark::State& state) { ReadThroughBinding(state, u"ten"); }
+BENCHMARK(BM_Property_Binding);
+void BM_Method_Binding(benchmark::State& state) { ReadThroughBinding(state, u"syanten"); }
+BENCHMARK(BM_Method_Binding);
+void BM_Chain_Binding(benchmark::State& state) { ReadThroughBinding(state, u"chain"); }
+BENCHMARK(BM_Chain_Binding);
+
+// The floor of the same reads: objects of raw C API classes whose reads and
+// calls are callbacks that answer from a name compare.
+struct RawObjects {
+  JSClassRef seatClass = nullptr, handClass = nullptr;
+  JSObjectRef hand = nullptr, syanten = nullptr;
+};
+RawObjects raw;
+
+JSValueRef RawSyanten(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t, const JSValueRef[], JSValueRef*) {
+  return JSValueMakeNumber(ctx, 2);
+}
+
+// The quickest compare the C API allows: the name's characters in place.
+bool Is(JSStringRef name, std::u16string_view text) {
+  return std::u16string_view(reinterpret_cast<const char16_t*>(JSStringGetCharactersPtr(name)),
+                             JSStringGetLength(name)) == text;
+}
+
+JSValueRef RawHandGet(JSContextRef, JSObjectRef, JSStringRef name, JSValueRef*) {
+  return Is(name, u"syanten") ? raw.syanten : nullptr;
+}
+
+JSValueRef RawSeatGet(JSContextRef ctx, JSObjectRef, JSStringRef name, JSValueRef*) {
+  if (Is(name, u"ten")) return JSValueMakeNumber(ctx, 25000);
+  if (Is(name, u"tehai")) return raw.hand;
+  return nullptr;
+}
+
+void ReadThroughRawCApi(benchmark::State& state, const char* loop) {
+  JSClassDefinition seatDefinition = kJSClassDefinitionEmpty;
+  seatDefinition.getProperty = RawSeatGet;
+  JSClassDefinition handDefinition = kJSClassDefinitionEmpty;
+  handDefinition.getProperty = RawHandGet;
+  raw.seatClass = JSClassCreate(&seatDefinition);
+  raw.handClass = JSClassCreate(&handDefinition);
+  JSGlobalContextRef ctx = JSGlobalContextCreate(nullptr);
+  raw.hand = JSObjectMake(ctx, raw.handClass, nullptr);
+  raw.syanten = JSObjectMakeFunctionWithCallback(ctx, nullptr, RawSyanten);
+  JSValueProtect(ctx, raw.hand);
+  JSValueProtect(ctx, raw.syanten);
+  JSObjectRef global = JSContextGetGlobalObject(ctx);
+  JSStringRef name = JSStringCreateWithUTF8CString("p");
+  JSObjectSetProperty(ctx, global, name, JSObjectMake(ctx, raw.seatClass, nullptr), kJSPropertyAttributeNone, nullptr);
+  JSStringRelease(name);
+  for (const char* source : {"var seats = [p, p, p, p];", kReadScript}) {
+    JSStringRef text = JSStringCreateWithUTF8CString(source);
+    JSEvaluateScript(ctx, text, nullptr, nullptr, 1, nullptr);
+    JSStringRelease(text);
+  }
+  JSStringRef loopName = JSStringCreateWithUTF8CString(loop);
+  JSObjectRef function = JSValueToObject(ctx, JSObjectGetProperty(ctx, global, loopName, nullptr), nullptr);
+  JSStringRelease(loopName);
+  JSValueRef n = JSValueMakeNumber(ctx, kLoop);
+  for (auto _ : state) benchmark::DoNotOptimize(JSObjectCallAsFunction(ctx, function, nullptr, 1, &n, nullptr));
+  state.SetItemsProcessed(state.iterations() * kLoop);
+  JSValueUnprotect(ctx, raw.hand);
+  JSValueUnprotect(ctx, raw.syanten);
+  JSGlobalContextRelease(ctx);
+  JSClassRelease(raw.seatClass);
+  JSClassRelease(raw.handClass);
+}
+
+void BM_Property_RawCApi(benchmark::State& state) { ReadThroughRawCApi(state, "ten"); }
+BENCHMARK(BM_Property_RawCApi);
+void BM_Method_RawCApi(benchmark::State& state) { ReadThroughRawCApi(state, "syanten"); }
+BENCHMARK(BM_Method_RawCApi);
+void BM_Chain_RawCApi(benchmark::State& state) { ReadThroughRawCApi(state, "chain"); }
+BENCHMARK(BM_Chain_RawCApi);
+
 void BM_NativeToJs_Binding(benchmark::State& state) {
   webview::ScriptContext page;
   page.Evaluate(kLoopScript, "bench.js");
@@ -142,6 +291,24 @@ void BM_NativeToJs_Binding(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NativeToJs_Binding);
+
+// As the analyzer calls its callbacks: the id looked up once, then Invoke.
+void BM_NativeToJs_Callback_Binding(benchmark::State& state) {
+  webview::ScriptContext page;
+  page.Evaluate(kLoopScript, "bench.js");
+  const script::Ref<script::Dispatch> window = page.GlobalObject();
+  const char16_t* names[] = {u"cb"};
+  script::DISPID id = script::DISPID_UNKNOWN;
+  window->GetIDsOfNames(script::IID_NULL, names, 1, script::LOCALE_SYSTEM_DEFAULT, &id);
+  std::int32_t i = 0;
+  for (auto _ : state) {
+    Variant args[] = {Variant::I4(2), Variant::I4(++i)};
+    script::DispParams params{args, nullptr, 2, 0};
+    window->Invoke(id, script::IID_NULL, 0, script::DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NativeToJs_Callback_Binding);
 
 void BM_NativeToJs_GlibApi(benchmark::State& state) {
   JSCContext* context = jsc_context_new();
@@ -190,6 +357,20 @@ void BM_CreateJSArray14_Binding(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CreateJSArray14_Binding);
+
+// A page that replaced Array: the protocol's calls, one per element.
+void BM_CreateJSArray14_ReplacedArray(benchmark::State& state) {
+  webview::ScriptContext page;
+  page.Evaluate("var Intrinsic = Array; Array = function () { return new Intrinsic(); };", "replace.js");
+  const script::Ref<script::Dispatch> window = page.GlobalObject();
+  for (auto _ : state) {
+    Variant array;
+    script::CreateJSArray(window.get(), std::span<const std::uint8_t>(kHand), &array);
+    benchmark::DoNotOptimize(array);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CreateJSArray14_ReplacedArray);
 
 void BM_CreateJSArray14_RawCApi(benchmark::State& state) {
   JSGlobalContextRef ctx = JSGlobalContextCreate(nullptr);

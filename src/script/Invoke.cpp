@@ -1,6 +1,7 @@
 #include "script/Invoke.h"
 
 #include <string>
+#include <vector>
 
 namespace balvek::script {
 
@@ -19,6 +20,16 @@ HRESULT IdOfName(Dispatch* object, std::u16string_view name, DISPID* id) {
 
 template <class Element, class ToVariant>
 HRESULT BuildArray(Dispatch* page, std::span<const Element> elements, Variant* result, ToVariant toVariant) {
+  if (auto* maker = dynamic_cast<ArrayMaker*>(page)) {
+    std::vector<Variant> values;
+    values.reserve(elements.size());
+    for (const Element& element : elements) values.push_back(toVariant(element));
+    Variant made;
+    if (maker->MakeArray(values, result ? &made : nullptr) == S_OK) {
+      if (result) *result = std::move(made);
+      return S_OK;
+    }
+  }
   Variant made;
   const HRESULT status = InvokeByName(page, u"Array", DISPATCH_METHOD, &made);
   if (status != S_OK) return status;

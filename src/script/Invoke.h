@@ -34,9 +34,25 @@ std::int32_t GetIntElement(Dispatch* object, std::int32_t index, std::int32_t fa
 // empty), else nothing.
 std::optional<std::u16string> GetStringProperty(Dispatch* object, std::u16string_view name);
 
+// A page object that can make the page's arrays itself. Found on the object
+// given to CreateJSArray by its type, not by QueryInterface, so that the
+// object's answers to script stay what the protocol says they are.
+class ArrayMaker {
+ public:
+  // When the object's "Array" is the page's own intrinsic Array: a new array
+  // of `elements` in `result` and S_OK, the array the protocol's calls would
+  // have made. Otherwise S_FALSE, and nothing done.
+  virtual HRESULT MakeArray(std::span<const Variant> elements, Variant* result) = 0;
+
+ protected:
+  ~ArrayMaker() = default;
+};
+
 // A new array of the page: "Array" is called as a method of `page`, then each
 // element is set with GetDispID(fdexNameEnsure) and InvokeEx(PROPERTYPUT).
-// `result` (when given) receives the array; on failure it is untouched.
+// A page object whose "Array" is the intrinsic one makes it directly (see
+// ArrayMaker). `result` (when given) receives the array; on failure it is
+// untouched.
 HRESULT CreateJSArray(Dispatch* page, std::span<const std::uint8_t> elements, Variant* result);
 HRESULT CreateJSArray(Dispatch* page, std::span<const std::int32_t> elements, Variant* result);
 HRESULT CreateJSArray(Dispatch* page, std::span<Dispatch* const> elements, Variant* result);

@@ -11,9 +11,22 @@
 
 #include "script/ArgumentBlock.h"
 #include "script/Dispatch.h"
+#include "script/Invoke.h"
 #include "script/Ref.h"
 #include "script/Variant.h"
 #include "webview/ScriptContext.h"
+
+// Weak references to script objects. The engine's library exports them, but
+// the system's package installs only its public headers; the engine's own
+// bindings use them for the same purpose as here. A reference reads as null
+// once the collector has found its object unreachable, and reading it needs
+// neither the engine's lock nor a call into script.
+extern "C" {
+typedef const struct OpaqueJSWeak* JSWeakRef;
+JS_EXPORT JSWeakRef JSWeakCreate(JSContextGroupRef group, JSObjectRef object);
+JS_EXPORT void JSWeakRelease(JSContextGroupRef group, JSWeakRef weak);
+JS_EXPORT JSObjectRef JSWeakGetObject(JSWeakRef weak);
+}
 
 namespace balvek::webview {
 
@@ -57,11 +70,11 @@ struct ScriptContext::Impl {
   JSObjectRef external = nullptr;  // protected once made
   ExceptionReporter reporter;
 
-  // The script face last made for each native object, held weakly through
-  // the engine's own WeakRef, so that reading the same object twice gives
-  // the same script object while nothing keeps a dropped one alive.
+  // The script face last made for each native object, held weakly, so that
+  // reading the same object twice gives the same script object while
+  // nothing keeps a dropped one alive.
   struct Face {
-    JSObjectRef weakRef = nullptr;  // protected
+    JSWeakRef weak = nullptr;
     const Finalized* data = nullptr;  // the face's native data, to tell faces apart
   };
   std::unordered_map<script::Dispatch*, Face> faces;
@@ -79,19 +92,16 @@ struct ScriptContext::Impl {
   JSValueRef StatusError(script::HRESULT status, std::u16string_view member);
   ScriptError Describe(JSValueRef exception);
   void Report(JSValueRef exception);
-  // Arguments from script, laid out in reverse order.
-  script::ArgumentBlock Arguments(std::size_t argc, const JSValueRef argv[]);
   JSValueRef External();
   // Given to native functions so that call, apply and bind work on them.
   JSObjectRef FunctionPrototype();
+  // Array as the context had it when it was made, before page script could
+  // replace it; null when there was none.
+  JSObjectRef IntrinsicArray() const { return arrayConstructor_; }
 
  private:
   JSObjectRef functionPrototype_ = nullptr;  // an intrinsic: lives with the global object
-  // WeakRef and WeakRef.prototype.deref as the context had them when it was
-  // made, before page script could replace them; protected. Null where the
-  // engine has no WeakRef: every read then makes a new face.
-  JSObjectRef weakRefConstructor_ = nullptr;
-  JSObjectRef weakRefDeref_ = nullptr;
+  JSObjectRef arrayConstructor_ = nullptr;  // protected
 };
 
 ScriptContext::Impl* ImplOf(JSContextRef ctx);
@@ -109,7 +119,7 @@ JSObjectRef MakeHostFunction(ScriptContext::Impl& impl, ScriptContext::NativeFun
 
 // A page object as DispatchEx. Ids: named members from 1 up, array indices
 // from kIndexBase up.
-class JsObjectDispatch final : public script::DispatchEx {
+class JsObjectDispatch final : public script::DispatchEx, public script::ArrayMaker {
  public:
   static constexpr script::DISPID kIndexBase = 0x40000000;
 
@@ -128,6 +138,8 @@ class JsObjectDispatch final : public script::DispatchEx {
   script::HRESULT GetDispID(const char16_t* name, std::uint32_t grfdex, script::DISPID* id) override;
   script::HRESULT InvokeEx(script::DISPID id, script::LCID lcid, std::uint16_t wFlags, script::DispParams* pdp,
                            script::Variant* pvarRes, script::ExcepInfo* pei, void* pspCaller) override;
+
+  script::HRESULT MakeArray(std::span<const script::Variant> elements, script::Variant* result) override;
 
  private:
   JsObjectDispatch(ScriptContext::Impl& impl, JSObjectRef object);

@@ -2,7 +2,8 @@
 // reads and calls go through GetIDsOfNames and Invoke.
 #include <array>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "script/FunctionObject.h"
 #include "webview/JsBinding.h"
@@ -18,6 +19,32 @@ namespace {
 // call whose value is used.
 constexpr std::uint16_t kCallFlags = script::DISPATCH_METHOD | script::DISPATCH_PROPERTYGET;
 
+// A property name as the engine passes it, without a copy.
+std::u16string_view NameOf(JSStringRef name) {
+  return {reinterpret_cast<const char16_t*>(JSStringGetCharactersPtr(name)), JSStringGetLength(name)};
+}
+
+// The arguments of a call from script as an argument block (reverse order),
+// on the stack for the few arguments that calls take.
+class ScriptArguments {
+ public:
+  ScriptArguments(ScriptContext::Impl& impl, std::size_t argc, const JSValueRef argv[]) {
+    Variant* values = onStack_.data();
+    if (argc > onStack_.size()) {
+      onHeap_.resize(argc);
+      values = onHeap_.data();
+    }
+    for (std::size_t i = 0; i < argc; ++i) values[argc - 1 - i] = impl.FromJs(argv[i]);
+    params_ = DispParams{argc ? values : nullptr, nullptr, static_cast<unsigned>(argc), 0};
+  }
+  DispParams& params() { return params_; }
+
+ private:
+  std::array<Variant, 6> onStack_;
+  std::vector<Variant> onHeap_;
+  DispParams params_;
+};
+
 struct NativeObject final : Finalized {
   NativeObject(std::shared_ptr<ContextLink> link, script::Dispatch* dispatch)
       : Finalized(std::move(link)), object(dispatch) {}
@@ -27,14 +54,16 @@ struct NativeObject final : Finalized {
       owner->ForgetFace(object.get(), this);
     }
   }
-  void Unprotect(JSContextRef ctx) override {
-    for (auto& [name, function] : methods) JSValueUnprotect(ctx, function);
-    methods.clear();
-    if (ScriptContext::Impl* owner = impl()) owner->protecting.erase(this);
-  }
+  void Unprotect(JSContextRef ctx) override;
   script::Ref<script::Dispatch> object;
-  // Methods read so far, so that reading one twice gives the same function.
-  std::unordered_map<std::u16string, JSObjectRef> methods;
+  // Methods read so far, so that reading one twice gives the same function;
+  // an object has a handful, so a list is the quickest to search.
+  std::vector<std::pair<std::u16string, JSObjectRef>> methods;
+  JSObjectRef MethodNamed(std::u16string_view name) const {
+    for (const auto& [known, method] : methods)
+      if (known == name) return method;
+    return nullptr;
+  }
 };
 
 // A method read from a native object. Called as a method of that object it
@@ -52,7 +81,21 @@ struct MethodFunction final : Finalized {
   script::DISPID id;
   script::Ref<script::Dispatch> function;
   std::u16string name;
+  // The face it was read from while that face lives: a call with it as
+  // `this` needs no further check.
+  const NativeObject* face = nullptr;
 };
+
+void NativeObject::Unprotect(JSContextRef ctx) {
+  for (auto& [name, function] : methods) {
+    // The method may outlive this face, and other native data may take
+    // this address later.
+    static_cast<MethodFunction*>(JSObjectGetPrivate(function))->face = nullptr;
+    JSValueUnprotect(ctx, function);
+  }
+  methods.clear();
+  if (ScriptContext::Impl* owner = impl()) owner->protecting.erase(this);
+}
 
 struct HostFunction final : Finalized {
   HostFunction(std::shared_ptr<ContextLink> link, ScriptContext::NativeFunction f)
@@ -81,16 +124,18 @@ JSValueRef Fail(ScriptContext::Impl& impl, script::HRESULT status, std::u16strin
   return JSValueMakeUndefined(impl.ctx);
 }
 
+JSClassRef NativeClass();
 JSClassRef MethodClass();
 
 JSValueRef GetNativeProperty(JSContextRef ctx, JSObjectRef object, JSStringRef propertyName, JSValueRef* exception) {
-  ScriptContext::Impl* impl = ImplOf(ctx);
   auto* data = static_cast<NativeObject*>(JSObjectGetPrivate(object));
-  if (!impl || !data) return nullptr;
-  std::u16string name = ToU16(propertyName);
-  if (IsProbeName(name)) return nullptr;
-  if (const auto cached = data->methods.find(name); cached != data->methods.end()) return cached->second;
+  ScriptContext::Impl* impl = data ? data->impl() : nullptr;
+  if (!impl) return nullptr;
+  const std::u16string_view view = NameOf(propertyName);
+  if (JSObjectRef cached = data->MethodNamed(view)) return cached;
+  if (IsProbeName(view)) return nullptr;
 
+  std::u16string name(view);
   const char16_t* names[] = {name.c_str()};
   script::DISPID id = script::DISPID_UNKNOWN;
   if (script::Failed(data->object->GetIDsOfNames(script::IID_NULL, names, 1, script::LOCALE_USER_DEFAULT, &id)))
@@ -103,11 +148,12 @@ JSValueRef GetNativeProperty(JSContextRef ctx, JSObjectRef object, JSStringRef p
   if (script::Failed(status)) return Fail(*impl, status, name, exception);
 
   if (auto* function = dynamic_cast<script::CFunctionObject*>(value.dispatch())) {
-    JSObjectRef method =
-        JSObjectMake(ctx, MethodClass(), new MethodFunction(impl->link, data->object.get(), id, function, name));
+    auto* made = new MethodFunction(impl->link, data->object.get(), id, function, name);
+    made->face = data;
+    JSObjectRef method = JSObjectMake(ctx, MethodClass(), made);
     JSObjectSetPrototype(ctx, method, impl->FunctionPrototype());
     JSValueProtect(ctx, method);
-    data->methods.emplace(std::move(name), method);
+    data->methods.emplace_back(std::move(name), method);
     impl->protecting.insert(data);
     return method;
   }
@@ -121,21 +167,22 @@ JSValueRef GetMethodProperty(JSContextRef, JSObjectRef object, JSStringRef prope
   static constexpr std::array<std::u16string_view, 8> kFunctionMembers = {
       u"call", u"apply", u"bind", u"length", u"name", u"prototype", u"arguments", u"caller"};
   auto* method = static_cast<MethodFunction*>(JSObjectGetPrivate(object));
-  const std::u16string name = ToU16(propertyName);
-  if (!method || IsProbeName(name)) return nullptr;
+  const std::u16string_view view = NameOf(propertyName);
+  if (!method || IsProbeName(view)) return nullptr;
   for (std::u16string_view member : kFunctionMembers)
-    if (name == member) return nullptr;
+    if (view == member) return nullptr;
+  const std::u16string name(view);
   const char16_t* names[] = {name.c_str()};
   script::DISPID id = script::DISPID_UNKNOWN;
   method->function->GetIDsOfNames(script::IID_NULL, names, 1, script::LOCALE_USER_DEFAULT, &id);
   return nullptr;
 }
 
-bool SetNativeProperty(JSContextRef ctx, JSObjectRef object, JSStringRef propertyName, JSValueRef value,
+bool SetNativeProperty(JSContextRef, JSObjectRef object, JSStringRef propertyName, JSValueRef value,
                        JSValueRef* exception) {
-  ScriptContext::Impl* impl = ImplOf(ctx);
   auto* data = static_cast<NativeObject*>(JSObjectGetPrivate(object));
-  if (!impl || !data) return false;
+  ScriptContext::Impl* impl = data ? data->impl() : nullptr;
+  if (!impl) return false;
   const std::u16string name = ToU16(propertyName);
   if (IsProbeName(name)) return false;
   const char16_t* names[] = {name.c_str()};
@@ -151,32 +198,37 @@ bool SetNativeProperty(JSContextRef ctx, JSObjectRef object, JSStringRef propert
   return true;
 }
 
-JSValueRef CallInvoke(JSContextRef ctx, script::Dispatch& target, script::DISPID id, std::u16string_view name,
+JSValueRef CallInvoke(ScriptContext::Impl& impl, script::Dispatch& target, script::DISPID id, std::u16string_view name,
                       size_t argc, const JSValueRef argv[], JSValueRef* exception) {
-  ScriptContext::Impl* impl = ImplOf(ctx);
-  if (!impl) return JSValueMakeUndefined(ctx);
-  script::ArgumentBlock arguments = impl->Arguments(argc, argv);
+  ScriptArguments arguments(impl, argc, argv);
   Variant result;
   const script::HRESULT status = target.Invoke(id, script::IID_NULL, script::LOCALE_USER_DEFAULT, kCallFlags,
                                                &arguments.params(), &result, nullptr, nullptr);
-  if (script::Failed(status)) return Fail(*impl, status, name, exception);
-  return impl->ToJs(result);
+  if (script::Failed(status)) return Fail(impl, status, name, exception);
+  return impl.ToJs(result);
 }
 
 JSValueRef CallNativeObject(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t argc, const JSValueRef argv[],
                             JSValueRef* exception) {
   auto* data = static_cast<NativeObject*>(JSObjectGetPrivate(function));
-  if (!data) return JSValueMakeUndefined(ctx);
-  return CallInvoke(ctx, *data->object, script::DISPID_VALUE, u"", argc, argv, exception);
+  ScriptContext::Impl* impl = data ? data->impl() : nullptr;
+  if (!impl) return JSValueMakeUndefined(ctx);
+  return CallInvoke(*impl, *data->object, script::DISPID_VALUE, u"", argc, argv, exception);
 }
 
 JSValueRef CallMethod(JSContextRef ctx, JSObjectRef function, JSObjectRef thisObject, size_t argc,
                       const JSValueRef argv[], JSValueRef* exception) {
   auto* method = static_cast<MethodFunction*>(JSObjectGetPrivate(function));
-  if (!method) return JSValueMakeUndefined(ctx);
-  if (thisObject && NativeObjectOf(ctx, thisObject) == method->owner.get())
-    return CallInvoke(ctx, *method->owner, method->id, method->name, argc, argv, exception);
-  return CallInvoke(ctx, *method->function, script::DISPID_VALUE, method->name, argc, argv, exception);
+  ScriptContext::Impl* impl = method ? method->impl() : nullptr;
+  if (!impl) return JSValueMakeUndefined(ctx);
+  // Called as a method of its owner: of the face it was read from, or of
+  // another face of the same object.
+  const bool ofOwner =
+      thisObject && (JSObjectGetPrivate(thisObject) == method->face ||
+                     (JSValueIsObjectOfClass(ctx, thisObject, NativeClass()) &&
+                      static_cast<NativeObject*>(JSObjectGetPrivate(thisObject))->object == method->owner));
+  if (ofOwner) return CallInvoke(*impl, *method->owner, method->id, method->name, argc, argv, exception);
+  return CallInvoke(*impl, *method->function, script::DISPID_VALUE, method->name, argc, argv, exception);
 }
 
 JSValueRef CallHost(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t argc, const JSValueRef argv[],

@@ -88,15 +88,41 @@ HRESULT JsObjectDispatch::GetDispID(const char16_t* name, std::uint32_t grfdex, 
 
 HRESULT JsObjectDispatch::Call(JSObjectRef function, JSObjectRef self, script::DispParams& params, Variant* result) {
   JSContextRef ctx = impl_->ctx;
-  std::vector<JSValueRef> arguments(params.cArgs);
+  // The page's callbacks take a few arguments: no allocation for those.
+  constexpr unsigned kOnStack = 12;
+  JSValueRef onStack[kOnStack];
+  std::vector<JSValueRef> onHeap(params.cArgs > kOnStack ? params.cArgs : 0);
+  JSValueRef* arguments = params.cArgs > kOnStack ? onHeap.data() : onStack;
   for (unsigned i = 0; i < params.cArgs; ++i) arguments[i] = impl_->ToJs(params.rgvarg[params.cArgs - 1 - i]);
   JSValueRef exception = nullptr;
-  JSValueRef value = JSObjectCallAsFunction(ctx, function, self, arguments.size(), arguments.data(), &exception);
+  JSValueRef value = JSObjectCallAsFunction(ctx, function, self, params.cArgs, arguments, &exception);
   if (exception) {
     impl_->Report(exception);
     return script::DISP_E_EXCEPTION;
   }
   if (result) *result = impl_->FromJs(value);
+  return script::S_OK;
+}
+
+HRESULT JsObjectDispatch::MakeArray(std::span<const Variant> elements, Variant* result) {
+  JSObjectRef intrinsic = object_ ? impl_->IntrinsicArray() : nullptr;
+  if (!intrinsic) return script::S_FALSE;
+  JSContextRef ctx = impl_->ctx;
+  // Read as the protocol's call reads it; a getter that throws is left to
+  // the protocol's calls, which report it.
+  static JSStringRef const kArray = JSStringCreateWithUTF8CString("Array");
+  JSValueRef exception = nullptr;
+  JSValueRef array = JSObjectGetProperty(ctx, object_, kArray, &exception);
+  if (exception || array != intrinsic) return script::S_FALSE;
+  if (!result) return script::S_OK;
+  constexpr std::size_t kOnStack = 16;
+  JSValueRef onStack[kOnStack];
+  std::vector<JSValueRef> onHeap(elements.size() > kOnStack ? elements.size() : 0);
+  JSValueRef* values = elements.size() > kOnStack ? onHeap.data() : onStack;
+  for (std::size_t i = 0; i < elements.size(); ++i) values[i] = impl_->ToJs(elements[i]);
+  JSObjectRef made = JSObjectMakeArray(ctx, elements.size(), values, nullptr);
+  if (!made) return script::S_FALSE;
+  *result = impl_->FromJs(made);
   return script::S_OK;
 }
 
@@ -114,7 +140,8 @@ HRESULT JsObjectDispatch::InvokeEx(DISPID id, script::LCID, std::uint16_t wFlags
   JSContextRef ctx = impl_->ctx;
 
   if (id == script::DISPID_VALUE) {
-    if ((wFlags & script::DISPATCH_METHOD) && JSObjectIsFunction(ctx, object_)) return Call(object_, nullptr, params, pvarRes);
+    if ((wFlags & script::DISPATCH_METHOD) && JSObjectIsFunction(ctx, object_))
+      return Call(object_, nullptr, params, pvarRes);
     return script::DISP_E_MEMBERNOTFOUND;
   }
   const bool isIndex = id >= kIndexBase;

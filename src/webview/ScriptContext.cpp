@@ -98,20 +98,11 @@ ScriptContext::Impl* ImplOf(JSContextRef ctx) {
 ScriptContext::Impl::Impl(JSGlobalContextRef context)
     : ctx(context), link(std::make_shared<ContextLink>(ContextLink{this})) {
   Contexts()[ctx] = this;
-  JSValueRef weakRef = GetProperty(ctx, JSContextGetGlobalObject(ctx), "WeakRef");
-  if (!weakRef || !JSValueIsObject(ctx, weakRef)) return;
-  weakRefConstructor_ = JSValueToObject(ctx, weakRef, nullptr);
-  JSValueRef prototype = GetProperty(ctx, weakRefConstructor_, "prototype");
-  JSValueRef deref = prototype && JSValueIsObject(ctx, prototype)
-                         ? GetProperty(ctx, JSValueToObject(ctx, prototype, nullptr), "deref")
-                         : nullptr;
-  if (!deref || !JSValueIsObject(ctx, deref)) {
-    weakRefConstructor_ = nullptr;
-    return;
+  JSValueRef array = GetProperty(ctx, JSContextGetGlobalObject(ctx), "Array");
+  if (array && JSValueIsObject(ctx, array)) {
+    arrayConstructor_ = JSValueToObject(ctx, array, nullptr);
+    JSValueProtect(ctx, arrayConstructor_);
   }
-  weakRefDeref_ = JSValueToObject(ctx, deref, nullptr);
-  JSValueProtect(ctx, weakRefConstructor_);
-  JSValueProtect(ctx, weakRefDeref_);
 }
 
 void ScriptContext::Impl::Close() {
@@ -125,13 +116,10 @@ void ScriptContext::Impl::Close() {
   FlushDeferredReleases();
   for (Finalized* data : std::unordered_set<Finalized*>(protecting)) data->Unprotect(ctx);
   protecting.clear();
-  for (const auto& [object, face] : faces) JSValueUnprotect(ctx, face.weakRef);
+  for (const auto& [object, face] : faces) JSWeakRelease(JSContextGetGroup(ctx), face.weak);
   faces.clear();
-  if (weakRefConstructor_) {
-    JSValueUnprotect(ctx, weakRefConstructor_);
-    JSValueUnprotect(ctx, weakRefDeref_);
-    weakRefConstructor_ = weakRefDeref_ = nullptr;
-  }
+  if (arrayConstructor_) JSValueUnprotect(ctx, arrayConstructor_);
+  arrayConstructor_ = nullptr;
   link->impl = nullptr;
   Contexts().erase(ctx);
   JSGlobalContextRelease(ctx);
@@ -179,28 +167,28 @@ Variant ScriptContext::Impl::FromJs(JSValueRef value) {
 }
 
 JSValueRef ScriptContext::Impl::Wrap(script::Dispatch* object) {
+  // A page object of this context never gets a face, so the faces are
+  // looked at first: they are what script reads most.
+  const auto known = faces.find(object);
+  if (known != faces.end())
+    if (JSObjectRef alive = JSWeakGetObject(known->second.weak)) return alive;
   if (auto* page = dynamic_cast<JsObjectDispatch*>(object); page && page->BelongsTo(this) && page->object())
     return page->object();
-  if (!weakRefConstructor_) return MakeNativeObject(*this, object);
-  if (const auto known = faces.find(object); known != faces.end()) {
-    JSValueRef alive = JSObjectCallAsFunction(ctx, weakRefDeref_, known->second.weakRef, 0, nullptr, nullptr);
-    if (alive && JSValueIsObject(ctx, alive)) return alive;
-  }
   JSObjectRef face = MakeNativeObject(*this, object);
-  const JSValueRef target[] = {face};
-  JSObjectRef weakRef = JSObjectCallAsConstructor(ctx, weakRefConstructor_, 1, target, nullptr);
-  if (!weakRef) return face;
-  JSValueProtect(ctx, weakRef);
-  Face& entry = faces[object];
-  if (entry.weakRef) JSValueUnprotect(ctx, entry.weakRef);
-  entry = Face{weakRef, static_cast<const Finalized*>(JSObjectGetPrivate(face))};
+  const JSWeakRef weak = JSWeakCreate(JSContextGetGroup(ctx), face);
+  if (known != faces.end()) {
+    JSWeakRelease(JSContextGetGroup(ctx), known->second.weak);
+    known->second = Face{weak, static_cast<const Finalized*>(JSObjectGetPrivate(face))};
+  } else {
+    faces.emplace(object, Face{weak, static_cast<const Finalized*>(JSObjectGetPrivate(face))});
+  }
   return face;
 }
 
 void ScriptContext::Impl::ForgetFace(script::Dispatch* object, const Finalized* data) {
   const auto known = faces.find(object);
   if (known == faces.end() || known->second.data != data) return;  // a newer face took its place
-  JSValueUnprotect(ctx, known->second.weakRef);
+  JSWeakRelease(JSContextGetGroup(ctx), known->second.weak);
   faces.erase(known);
 }
 
@@ -221,7 +209,8 @@ ScriptError ScriptContext::Impl::Describe(JSValueRef exception) {
   error.message = Utf8(ValueToU16(ctx, exception));
   if (JSObjectRef object = JSValueIsObject(ctx, exception) ? JSValueToObject(ctx, exception, nullptr) : nullptr) {
     JSValueRef lineValue = GetProperty(ctx, object, "line");
-    if (lineValue && JSValueIsNumber(ctx, lineValue)) error.line = static_cast<int>(JSValueToNumber(ctx, lineValue, nullptr));
+    if (lineValue && JSValueIsNumber(ctx, lineValue))
+      error.line = static_cast<int>(JSValueToNumber(ctx, lineValue, nullptr));
     JSValueRef urlValue = GetProperty(ctx, object, "sourceURL");
     if (urlValue && JSValueIsString(ctx, urlValue)) error.source = Utf8(ValueToU16(ctx, urlValue));
   }
@@ -230,13 +219,6 @@ ScriptError ScriptContext::Impl::Describe(JSValueRef exception) {
 
 void ScriptContext::Impl::Report(JSValueRef exception) {
   if (reporter) reporter(Describe(exception));
-}
-
-script::ArgumentBlock ScriptContext::Impl::Arguments(std::size_t argc, const JSValueRef argv[]) {
-  std::vector<Variant> values;
-  values.reserve(argc);
-  for (std::size_t i = 0; i < argc; ++i) values.push_back(FromJs(argv[i]));
-  return script::ArgumentBlock(std::move(values));
 }
 
 JSValueRef ScriptContext::Impl::External() {
@@ -264,8 +246,7 @@ ScriptContext::ScriptContext() : impl_(std::make_unique<Impl>(JSGlobalContextCre
   SetProperty(impl_->ctx, global, "window", global);
 }
 
-ScriptContext::ScriptContext(OpaqueJSContext* page)
-    : impl_(std::make_unique<Impl>(JSGlobalContextRetain(page))) {}
+ScriptContext::ScriptContext(OpaqueJSContext* page) : impl_(std::make_unique<Impl>(JSGlobalContextRetain(page))) {}
 
 ScriptContext::~ScriptContext() { impl_->Close(); }
 

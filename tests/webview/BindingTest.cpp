@@ -106,6 +106,43 @@ TEST_F(Binding, CreateJSArrayMakesRealScriptArrays) {
   EXPECT_EQ(script::GetIntElement(array.dispatch(), 1, 0), 255);
 }
 
+// Options objects as the analyzer gets them: one holding the page's own
+// Array (made directly), one holding Array after the page replaced it, one
+// with an Array of its own; the last two go through the protocol's calls.
+TEST_F(Binding, CreateJSArrayOnTheOptionsArray) {
+  Run(R"(
+    var calls = 0;
+    var own = { Array: Array };
+    var Intrinsic = Array;
+    Array = function () { calls++; return new Intrinsic(); };
+    var replaced = { Array: Array };
+    var custom = { Array: function () { calls++; return { tag: "custom" }; } };
+    keep(own, replaced, custom);
+  )");
+  ASSERT_EQ(kept.size(), 3u);
+  const std::vector<Variant> options = kept;
+  const std::int32_t elements[] = {7, -1};
+  std::vector<Variant> made(3);
+  for (std::size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(script::CreateJSArray(options[i].dispatch(), std::span<const std::int32_t>(elements), &made[i]),
+              script::S_OK)
+        << i;
+  page.SetGlobal(u"own", made[0]);
+  page.SetGlobal(u"replaced", made[1]);
+  page.SetGlobal(u"custom", made[2]);
+  Run(R"(
+    check(Intrinsic.isArray(own) && Object.getPrototypeOf(own) === Intrinsic.prototype, "the page's own array");
+    check(own.length === 2 && own[0] === 7 && own[1] === -1 && own.join() === "7,-1", "its elements");
+    check(Intrinsic.isArray(replaced) && replaced.length === 2 && replaced[1] === -1, "through the replaced Array");
+    check(custom.tag === "custom" && custom[0] === 7 && custom[1] === -1, "the options' own Array's object");
+    check(calls === 2, "each of the other Arrays called once: " + calls);
+  )");
+  Variant none;
+  EXPECT_EQ(script::CreateJSArray(options[0].dispatch(), std::span<const std::int32_t>(), &none), script::S_OK);
+  page.SetGlobal(u"none", none);
+  Run(R"(check(Intrinsic.isArray(none) && none.length === 0, "empty array made directly");)");
+}
+
 TEST_F(Binding, PageObjectsSeenFromNativeCode) {
   Run(R"(keep({ i: 3, d: 1.5, s: "12", t: "text",
                 add: function (a, b) { return a * 10 + b; },
