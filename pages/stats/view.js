@@ -154,6 +154,8 @@
       $("status").className = isError ? "error" : "";
     },
     running: function (isRunning) {
+      if (isRunning) runStarted = Date.now();
+      else runMs = Date.now() - runStarted;
       $("stop").disabled = !isRunning;
       $("analyze").disabled = isRunning;
       document.title = isRunning ? "Player statistics: analysing" : "Player statistics: " + shownRecords + " records";
@@ -176,6 +178,7 @@
   // "?report=PORT": when a run ends, what the page shows is posted to
   // 127.0.0.1:PORT, for the tests of the page in the client's web view.
   var shownRecords = 0;
+  var runStarted = 0, runMs = 0;  // the last run's length
   var reportPort = (/[?&]report=(\d{1,5})(&|$)/.exec(location.search) || [])[1];
 
   // Pixels drawn on each chart, so that a blank chart shows.
@@ -190,10 +193,10 @@
     return out;
   }
 
-  // For the report: the longest the page's event loop was kept from a 50 ms
-  // timer during the run (how responsive the page stayed), and the script
-  // errors seen.
-  var lag = { max: 0, last: 0 };
+  // For the report: the run's length, the longest the page's event loop was
+  // kept from a 50 ms timer (how responsive the page stayed) until the
+  // report and until the run's end, and the script errors seen.
+  var lag = { max: 0, run: 0, last: 0 };
   var scriptErrors = [];
   if (reportPort) {
     window.addEventListener("error", function (e) { scriptErrors.push(e.message); });
@@ -201,6 +204,7 @@
     setInterval(function () {
       var now = Date.now();
       lag.max = Math.max(lag.max, now - lag.last - 50);
+      if ($("analyze").disabled) lag.run = lag.max;
       lag.last = now;
     }, 50);
   }
@@ -212,8 +216,8 @@
     request.send(JSON.stringify({ figures: page.figures(), counts: page.run ? page.run.counts : null,
                                   refused: page.run ? page.run.refused : null,
                                   status: $("status").textContent, error: $("status").className === "error",
-                                  notice: $("notice").textContent, ink: ink(), maxLagMs: lag.max,
-                                  scriptErrors: scriptErrors }));
+                                  notice: $("notice").textContent, ink: ink(), runMs: runMs, maxLagMs: lag.max,
+                                  maxLagRunMs: lag.run, scriptErrors: scriptErrors }));
   }
 
   var page = new StatsPage(window.external, view);

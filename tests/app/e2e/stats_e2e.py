@@ -13,6 +13,7 @@ import shutil
 import sys
 import unittest
 import urllib.parse
+from xml.etree import ElementTree
 
 import analyzer_e2e
 from analyzer_e2e import E2E, HERE, ROOT, record_files
@@ -83,6 +84,74 @@ D = ("2011010400gm-0009-0000-0000000d&tw=2", record(
     "370,57.0,250,5.0,-20,-62.0,0,0.0"))
 
 
+def counted(paths):
+    """Each owner's sums counted straight from the records' XML, without the
+    replay: {name: {kind: sums}}, for the columns that need no hand."""
+    owners = {}
+    for path in paths:
+        seat = int(path[-len(".mjlog") - 1])
+        root = ElementTree.fromstring(gzip.open(path).read())
+        un = root.find("UN")
+        name = urllib.parse.unquote(un.get("n%d" % seat, ""))
+        game_type = int(root.find("GO").get("type"))
+        first = root.find("INIT")
+        three = game_type & 0x10 or not first.get("hai3")
+        kind = ("3-" if three else "4-") + ("south" if game_type & 0x08 else "east")
+        t = owners.setdefault(name, {}).setdefault(kind, dict(
+            games=0, places=[0, 0, 0, 0], placeSum=0, scoreSum=0, rounds=0, wins=0, tsumo=0, dealIns=0, riichi=0,
+            calls=0, winValue=0, winScore=0, dealInValue=0, dealInScore=0, draws=0, drawReady=0, yaku={}))
+        owari = None
+        marks = set()  # what the owner did in this round
+        for node in root:
+            tag, get = node.tag, node.get
+            if tag == "INIT":
+                t["rounds"] += 1
+                marks = set()
+            elif tag == "REACH" and int(get("who")) == seat:
+                marks.add("riichi")
+            elif tag == "N" and int(get("who")) == seat:
+                m = int(get("m"))
+                # Chi, pon and added kan open the hand; of the rest, set-aside
+                # tiles and kans of the seat's own tiles do not.
+                if m & 0x1C or (m & 3 and not m & 0x20):
+                    marks.add("call")
+            elif tag == "AGARI":
+                who, from_who = int(get("who")), int(get("fromWho"))
+                value = int(get("ten").split(",")[1])
+                delta = int(get("sc").split(",")[2 * seat + 1]) * 100
+                if who == seat:
+                    t["wins"] += 1
+                    t["tsumo"] += from_who == seat
+                    t["winValue"] += value
+                    t["winScore"] += delta
+                    pairs = [int(v) for v in get("yaku", "").split(",") if v]
+                    ids = [pairs[i] for i in range(0, len(pairs), 2) if pairs[i + 1] > 0]
+                    ids += [int(v) for v in get("yakuman", "").split(",") if v]
+                    for i in ids:
+                        t["yaku"][i] = t["yaku"].get(i, 0) + 1
+                elif from_who == seat:
+                    t["dealInValue"] += value
+                    t["dealInScore"] -= delta
+                    marks.add("dealIn")
+            elif tag == "RYUUKYOKU" and get("type", "nm") == "nm":
+                t["draws"] += 1
+                t["drawReady"] += get("hai%d" % seat) is not None
+            if tag in ("AGARI", "RYUUKYOKU"):
+                owari = get("owari") or owari
+                for mark, key in (("riichi", "riichi"), ("call", "calls"), ("dealIn", "dealIns")):
+                    if mark in marks and mark + "Counted" not in marks:
+                        t[key] += 1
+                        marks.add(mark + "Counted")
+        scores = [float(v) for v in owari.split(",")[0::2]]
+        place = 1 + sum(1 for s in range(3 if three else 4)
+                        if s != seat and (scores[s] > scores[seat] or (scores[s] == scores[seat] and s < seat)))
+        t["games"] += 1
+        t["places"][place - 1] += 1
+        t["placeSum"] += place
+        t["scoreSum"] += int(scores[seat]) * 100
+    return owners
+
+
 class Stats(E2E):
     def write_records(self, *records):
         folder = os.path.join(self.records, "log", "201101")
@@ -139,6 +208,29 @@ class Stats(E2E):
         self.assertEqual(alice["all"]["ready"][1], 2)
         self.assertEqual(alice["trend"]["placement"], [1, 2.5])
         self.assertEqual(alice["trend"]["dealInRate"], [0, 1 / 3])
+
+    def test_figures_agree_with_a_count_of_the_records(self):
+        paths = self.generate(300, seed=35)
+        figures = self.stats_json()["figures"]
+        owners = counted(paths)
+        self.assertEqual(sorted(p["name"] for p in figures["players"]), sorted(owners))
+        self.maxDiff = None
+        ratio = lambda n, d: n / d if d else None  # noqa: E731
+        for player in figures["players"]:
+            for kind, sums in owners[player["name"]].items():
+                shown = player["kinds"][kind]
+                expected = {key: sums[key] for key in ("games", "places", "rounds", "wins", "tsumo", "dealIns",
+                                                       "riichi", "calls", "draws", "drawReady")}
+                expected.update(
+                    placement=ratio(sums["placeSum"], sums["games"]), score=ratio(sums["scoreSum"], sums["games"]),
+                    winValue=ratio(sums["winValue"], sums["wins"]), winScore=ratio(sums["winScore"], sums["wins"]),
+                    dealInValue=ratio(sums["dealInValue"], sums["dealIns"]),
+                    dealInScore=ratio(sums["dealInScore"], sums["dealIns"]),
+                    yaku={str(i): n for i, n in sums["yaku"].items()})
+                got = {key: shown[key] for key in expected if key != "yaku"}
+                got["yaku"] = {str(y["id"]): y["hands"] for y in shown["yaku"]}
+                self.assertEqual(got, expected, "%s, %s" % (player["name"], kind))
+            self.assertEqual(set(player["kinds"]), set(owners[player["name"]]))
 
     def test_cache_then_a_new_version_replays_once(self):
         self.write_records(A, B, C, D)

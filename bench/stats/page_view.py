@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Times the statistics page in the real client against scripts/stats.js on
+generated record folders.
+
+usage: page_view.py BIN_DIR --games N[,N...] [--rounds R] [--screenshot PNG]
+
+For each N, balvek-recgen writes N records to a folder under /tmp (removed
+at the end), and in each of R rounds (default 1), one after the other so that
+the figures compare:
+  stats         balvek-script scripts/stats.js --json in a fresh data folder:
+                first run (every record replayed) and cached run
+  page          the client on its own Xvfb with a fresh data folder opens
+                balvek://app/stats/?report=PORT (first run), then reloads it
+                (cached run); the page's report gives the run's length
+                ("page s") and the longest delay of its event loop until the
+                report ("lag ms", which takes in what follows the run's end)
+                and until the run's end ("run lag")
+For each run: wall time, CPU time (stats: user + system from /usr/bin/time;
+page: the client's and its web processes' from /proc), peak resident memory
+(stats: of the process; page: of the web process, VmHWM, with its resident
+memory after the run as "end MB") and the ratios of
+wall and CPU time against stats of the same kind (first or cached) in the
+same rounds. Each figure is the median of its rounds. --screenshot saves the
+window after the last first run. Run it alone on the machine's cores, e.g.
+  unshare -n sh -c 'ip link set lo up && bench/stats/page_view.py build/bin --games 2000,20000'
+"""
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "app", "gui"))
+import desktop  # noqa: E402
+
+STATS = os.path.join(ROOT, "scripts", "stats.js")
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def headless(bin_dir, records, data):
+    command = ["/usr/bin/time", "-f", "maxrss_kb=%M cpu=%U+%S", os.path.join(bin_dir, "balvek-script"), "--quiet",
+               "--record-folder", records, STATS, "--json"]
+    start = time.monotonic()
+    done = subprocess.run(command, env=dict(os.environ, XDG_DATA_HOME=data), capture_output=True, timeout=3600)
+    elapsed = time.monotonic() - start
+    if done.returncode != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(command), done.stderr.decode()[-2000:]))
+    found = re.search(r"maxrss_kb=(\d+) cpu=([\d.]+)\+([\d.]+)", done.stderr.decode())
+    return {"wall": elapsed, "cpu": float(found.group(2)) + float(found.group(3)), "rss": int(found.group(1)) / 1024}
+
+
+def children(pid):
+    """The client's process and its web processes: {pid: name}."""
+    found = {pid: "client"}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/comm" % entry) as comm:
+                name = comm.read().strip()
+        except OSError:
+            continue
+        if int(fields[1]) == pid and name.startswith("WebKitWebProces"):
+            found[int(entry)] = "web"
+    return found
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        total += int(fields[11]) + int(fields[12])  # utime, stime
+    return total / TICKS
+
+
+def status_kb(pid, key):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+class PageRuns:
+    """One client on its own display, opening the statistics page over `records`."""
+
+    def __init__(self, bin_dir, records, folder):
+        self.bin_dir, self.records, self.folder = bin_dir, records, folder
+
+    def __enter__(self):
+        self.xvfb = desktop.Xvfb().__enter__()
+        self.server = desktop.PageServer({"/0/": "<title>Service</title>"}).__enter__()
+        self.client = desktop.Client(os.path.join(self.bin_dir, "balvek"), self.xvfb, self.server.host, self.folder,
+                                     {"LOG": {"PATH": self.records}}).__enter__()
+        self.client.wait_title("Service")
+        return self
+
+    def __exit__(self, *exc):
+        self.client.__exit__(*exc)
+        self.server.__exit__(*exc)
+        self.xvfb.__exit__(*exc)
+
+    def run(self, timeout=3600):
+        """Opens (or reloads) the page and waits for its report."""
+        before = len(self.server.posts)
+        pids = list(children(self.client.process.pid))
+        cpu = cpu_seconds(pids)
+        x = self.client.geometry()[2] // 2
+        self.xvfb.xdotool("windowfocus", "--sync", self.client.window)
+        self.xvfb.xdotool("mousemove", "--window", self.client.window, x, 10)
+        self.xvfb.xdotool("click", 1)
+        self.xvfb.xdotool("key", "ctrl+a")
+        self.xvfb.xdotool("type", "--delay", 5, "balvek://app/stats/?report=" + self.server.host.split(":")[1])
+        start = time.monotonic()
+        self.xvfb.xdotool("key", "Return")
+        desktop.wait_for(lambda: len(self.server.posts) > before, timeout, "the page's report")
+        elapsed = time.monotonic() - start - 0.5  # the page reports half a second after the run
+        report = json.loads(self.server.posts[before][1])
+        processes = children(self.client.process.pid)
+        # A reload may start a new web process: count the CPU of the ones seen before and after.
+        cpu = cpu_seconds(set(pids) | set(processes)) - cpu
+        web = [pid for pid, name in processes.items() if name == "web"]
+        return {"wall": elapsed, "cpu": cpu, "rss": max(status_kb(pid, "VmHWM") for pid in web) / 1024,
+                "rss_now": max(status_kb(pid, "VmRSS") for pid in web) / 1024, "page_ms": report["runMs"],
+                "lag_ms": report["maxLagMs"], "run_lag_ms": report["maxLagRunMs"], "status": report["status"], "errors": report["scriptErrors"]}
+
+    def screenshot(self, path):
+        self.xvfb.xdotool("windowsize", "--sync", self.client.window, 1000, 740)
+        time.sleep(1.5)  # the charts follow the new size
+        x, y, width, height = self.client.geometry()
+        self.xvfb.save(path, x, y, width, height)
+
+
+def option(args, name, default):
+    if name not in args:
+        return default
+    i = args.index(name)
+    value = args[i + 1]
+    del args[i:i + 2]
+    return value
+
+
+def main():
+    args = sys.argv[1:]
+    sizes = [int(n) for n in option(args, "--games", "2000").split(",")]
+    rounds = int(option(args, "--rounds", "1"))
+    shot = option(args, "--screenshot", None)
+    if len(args) != 1:
+        sys.exit(__doc__)
+    bin_dir = os.path.abspath(args[0])
+    for games in sizes:
+        work = tempfile.mkdtemp(prefix="balvek-page-view-", dir="/tmp")
+        try:
+            records = os.path.join(work, "records")
+            subprocess.run([os.path.join(bin_dir, "balvek-recgen"), records, "--games", str(games), "--seed", "21"],
+                           check=True, capture_output=True, timeout=3600)
+            seen = {}
+            for r in range(rounds):
+                data = os.path.join(work, "stats-%d" % r)
+                seen.setdefault("stats", []).append(headless(bin_dir, records, data))
+                seen.setdefault("stats-cached", []).append(headless(bin_dir, records, data))
+                folder = os.path.join(work, "client-%d" % r)
+                os.makedirs(folder)
+                with PageRuns(bin_dir, records, folder) as page:
+                    first = page.run()
+                    if shot and r == rounds - 1:
+                        page.screenshot(shot)
+                    cached = page.run()
+                for name, run in (("page", first), ("page-cached", cached)):
+                    if run["errors"]:
+                        sys.exit("script errors in the page: %s" % run["errors"])
+                    print("  round %d %-12s %s" % (r + 1, name, run["status"]), flush=True)
+                    seen.setdefault(name, []).append(run)
+            print("%d records, %d round(s)" % (games, rounds))
+            print("%-13s %8s %8s %7s %7s %9s %9s %8s %8s %8s" % ("run", "wall s", "CPU s", "wall x", "CPU x",
+                                                                  "peak MB", "end MB", "page s", "lag ms", "run lag"))
+            for name, runs in seen.items():
+                m = {key: statistics.median(run[key] for run in runs) for key in runs[0] if key not in
+                     ("status", "errors")}
+                base = {key: statistics.median(run[key] for run in seen["stats-cached" if "cached" in name
+                                                                            else "stats"]) for key in ("wall", "cpu")}
+                print("%-13s %8.2f %8.2f %7.2f %7.2f %9.1f %9s %8s %8s %8s" % (
+                    name, m["wall"], m["cpu"], m["wall"] / base["wall"], m["cpu"] / base["cpu"], m["rss"],
+                    "%.1f" % m["rss_now"] if "rss_now" in m else "-",
+                    "%.2f" % (m["page_ms"] / 1000) if "page_ms" in m else "-",
+                    "%d" % m["lag_ms"] if "lag_ms" in m else "-",
+                    "%d" % m["run_lag_ms"] if "run_lag_ms" in m else "-"), flush=True)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
