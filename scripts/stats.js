@@ -5,11 +5,11 @@
 // --record-folder PATH sets it). For each player seen as a record's owner
 // (the seat the record was kept for) it prints games, rounds, the win,
 // deal-in, riichi and call rates, the average points won and dealt in, and
-// the average placement, and names the records whose replay failed. With
-// --json it prints every figure of the statistics page instead, as one JSON
-// object. Each record's result is kept
-// in the analysis cache, so a later run reports known records from the cache
-// without replaying them.
+// the average placement, and names the records whose replay failed (and
+// counts those passed over unread). With --json it prints every figure of
+// the statistics page instead, as one JSON object. Each record's result is
+// kept in the analysis cache, so a later run reports known records from the
+// cache without replaying them.
 
 load("../pages/stats/statistics.js");
 
@@ -46,7 +46,7 @@ var run = BalvekStats.start(window.external, function () {
   var counts = run.counts;
   if (asJson) {
     print(JSON.stringify({ records: { total: counts.cached + counts.replayed, cached: counts.cached,
-                                      replayed: counts.replayed, refused: run.refused },
+                                      replayed: counts.replayed, refused: run.refused, unread: run.unread },
                            figures: figures }));
     return;
   }
@@ -54,4 +54,5 @@ var run = BalvekStats.start(window.external, function () {
   print("records: " + (counts.cached + counts.replayed) + " (" + counts.cached + " from the cache, " +
         counts.replayed + " replayed)");
   if (run.refused.length) print("left out, could not be read: " + run.refused.join(" "));
+  if (run.unread) print("left out, passed over unread: " + run.unread);
 });

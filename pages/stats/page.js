@@ -133,16 +133,21 @@ StatsPage.prototype.progressText = function (done, total) {
 
 StatsPage.prototype.finish = function () {
   var counts = this.run.counts, refused = this.run.refused;
+  // Records passed over unread have no name here: the analyzer's messages name them.
+  var left = refused.length + (this.stopped ? 0 : this.run.unread);
   var n = counts.cached + counts.replayed;
-  var text = n === 0 && !this.stopped && !refused.length ? "No records in the record folder." :
+  var text = n === 0 && !this.stopped && !left ? "No records in the record folder." :
       (this.stopped ? "Stopped: " : "Done: ") + n + (n === 1 ? " record (" : " records (") + counts.cached +
       " from the cache, " + counts.replayed + " analysed).";
-  if (refused.length) {
-    var named = refused.slice(0, 3).join(", ") + (refused.length > 3 ? " and " + (refused.length - 3) + " more" : "");
-    text += refused.length === 1 ? " The record " + named + " could not be read and is left out." :
-        " " + refused.length + " records could not be read and are left out: " + named + ".";
+  var named = refused.slice(0, 3).join(", ") + (refused.length > 3 ? " and " + (refused.length - 3) + " more" : "");
+  if (left === 1) {
+    text += refused.length ? " The record " + named + " could not be read and is left out." :
+        " One record could not be read and is left out.";
+  } else if (left > 1) {
+    text += " " + left + " records could not be read and are left out" +
+        (refused.length ? (left > refused.length ? ", among them " : ": ") + named : "") + ".";
   }
-  this.end(text, refused.length > 0);
+  this.end(text, left > 0);
 };
 
 StatsPage.prototype.end = function (text, isError) {

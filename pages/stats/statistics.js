@@ -77,13 +77,15 @@ var BalvekStats = (function () {
   // finishes. The returned run holds the results in `results`, the counts in
   // `counts`, the analyzer in `analyzer`, the pass in `phase` ("cache",
   // "records", "replay", "done"), in `current` the name of a record whose
-  // replay has begun and not ended, and in `refused` the names of records
-  // whose replay failed while the run went on.
+  // replay has begun and not ended, in `refused` the names of records whose
+  // replay failed while the run went on, and in `unread` (at the end) the
+  // number of records passed over unread; a stopped run counts the records it
+  // did not reach among these.
   function start(external, onEnd) {
     var analyzer = external.mjCommand("CREATEINSTANCE::LOGANA1.0");
     var cache = analyzer.cache;
     var run = { analyzer: analyzer, results: [], counts: { cached: 0, replayed: 0 }, phase: "", current: null,
-                refused: [] };
+                refused: [], unread: 0 };
     var known = {};    // cache keys reported by the cache pass
     var current = null;
     var round = null;  // the owner's state in the current round
@@ -199,6 +201,8 @@ var BalvekStats = (function () {
         if (current) run.refused.push(current.key);
         current = null;
         run.current = null;
+        // nTotal is still the number of records the replay pass was given.
+        run.unread = Math.max(0, analyzer.nTotal - run.counts.replayed - run.refused.length);
         run.phase = "done";
         if (onEnd) onEnd();
       }

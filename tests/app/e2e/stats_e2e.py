@@ -178,7 +178,7 @@ class Stats(E2E):
     def test_known_records(self):
         self.write_records(A, B, C, D)
         result = self.stats_json()
-        self.assertEqual(result["records"], {"total": 4, "cached": 0, "replayed": 4, "refused": []})
+        self.assertEqual(result["records"], {"total": 4, "cached": 0, "replayed": 4, "refused": [], "unread": 0})
         figures = result["figures"]
         self.assertEqual([p["name"] for p in figures["players"]], ["Alice", "Bob", "Chie<&>"])
         alice, bob, chie = (self.player(figures, n) for n in ("Alice", "Bob", "Chie<&>"))
@@ -236,7 +236,7 @@ class Stats(E2E):
         self.write_records(A, B, C, D)
         first = self.stats_json()
         again = self.stats_json()
-        self.assertEqual(again["records"], {"total": 4, "cached": 4, "replayed": 0, "refused": []})
+        self.assertEqual(again["records"], {"total": 4, "cached": 4, "replayed": 0, "refused": [], "unread": 0})
         self.assertEqual(again["figures"], first["figures"])
         # The same scripts with another module version beside them.
         copy = os.path.join(self.tmp, "copy")
@@ -250,7 +250,7 @@ class Stats(E2E):
         open(module, "w", encoding="utf-8").write(changed)
         script = os.path.join(copy, "scripts", "stats.js")
         newer = self.stats_json(script)
-        self.assertEqual(newer["records"], {"total": 4, "cached": 0, "replayed": 4, "refused": []})
+        self.assertEqual(newer["records"], {"total": 4, "cached": 0, "replayed": 4, "refused": [], "unread": 0})
         self.assertEqual(newer["figures"]["players"], first["figures"]["players"])
         self.assertEqual(self.stats_json(script)["records"]["cached"], 4)
 
@@ -304,6 +304,16 @@ class Stats(E2E):
                                             "not be read and is left out." % refused[0]])
         self.assertEqual(result["figures"]["records"], 4)
         self.assertEqual(result["running"], [True, False])
+
+        # A cut file is passed over before any replay: counted, not named.
+        cut = os.path.join(self.records, "log", "201101", "2011010700gm-0001-0000-00000010&tw=0.mjlog")
+        with open(cut, "wb") as f:
+            f.write(gzip.compress(A[1].encode("utf-8"))[:200])
+        result, err = self.page(options=())
+        self.assertEqual(result["errors"], ["Done: 4 records (4 from the cache, 0 analysed). 2 records could not be "
+                                            "read and are left out, among them %s." % refused[0]])
+        self.assertEqual(self.stats_json()["records"], {"total": 4, "cached": 4, "replayed": 0,
+                                                        "refused": [refused[0]], "unread": 1})
 
     def test_stop_mid_run(self):
         self.generate(1000, seed=33)

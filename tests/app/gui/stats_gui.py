@@ -2,11 +2,12 @@
 """The statistics page in the client's web view under Xvfb: opened as
 balvek://app/stats/?report=PORT, it posts what it shows after each run to the
 session's page server, and the figures must be those of scripts/stats.js
---json over the same records; a stop and an empty folder end in clear texts
-without a script error.
+--json over the same records; a stop, an empty folder and a refused record
+end in clear texts without a script error.
 
 usage: stats_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. StatsGui.test_only_the_client_opens_it]
 """
+import gzip
 import json
 import os
 import re
@@ -99,15 +100,34 @@ class StatsGui(unittest.TestCase):
         for chart, pixels in finished["ink"].items():
             self.assertGreater(pixels, 3000, "%s is drawn" % chart)
         headless = self.headless(s)
-        self.assertEqual(headless["records"], {"total": games, "cached": 0, "replayed": games, "refused": []})
+        self.assertEqual(headless["records"], {"total": games, "cached": 0, "replayed": games, "refused": [], "unread": 0})
         self.assertEqual(finished["figures"], headless["figures"])
         self.assertIsNone(s.client.process.poll())
 
-    def test_empty_folder(self):
+    def test_empty_folder_then_a_refused_record(self):
         s = self.session(lambda records: os.makedirs(os.path.join(records, "log")))
         empty = self.report(s, self.open_page(s), 60)
         self.assertClean(empty, r"^No records in the record folder\.$")
         self.assertEqual(empty["figures"]["players"], [])
+
+        # Twelve records of February 2010 and one between them whose first
+        # round's seed the reader refuses.
+        generate(s.records, 12, 3)
+        name = "2010021500gm-0009-0000-0badf11e&tw=0"
+        with open(os.path.join(s.records, "log", "201002", name + ".mjlog"), "wb") as out:
+            out.write(gzip.compress(stats_e2e.A[1].replace('seed="0,0,0,0,0,100"', 'seed="1,2"').encode()))
+        before = self.open_page(s)
+        s.focus_dialog("Error")
+        s.xdotool("key", "Return")
+        refused = self.report(s, before, 60)
+        # The run goes on past the refused record and names it.
+        self.assertClean(refused, r"^Done: 12 records \(0 from the cache, 12 analysed\)\. The record %s could not "
+                         r"be read and is left out\.$" % re.escape(name), error=True)
+        self.assertEqual(refused["refused"], [name])
+        headless = self.headless(s)
+        self.assertEqual(headless["records"]["refused"], [name])
+        self.assertEqual(refused["figures"], headless["figures"])
+        self.assertIsNone(s.client.process.poll())
 
 
 if __name__ == "__main__":
