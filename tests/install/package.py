@@ -68,7 +68,9 @@ class Package(unittest.TestCase):
         expected = [os.path.join(self.root, "usr", "bin", "balvek"),
                     os.path.join(share, "applications", APP_ID + ".desktop"),
                     os.path.join(share, "metainfo", APP_ID + ".metainfo.xml"),
-                    os.path.join(share, "icons", "hicolor", "scalable", "apps", APP_ID + ".svg")]
+                    os.path.join(share, "icons", "hicolor", "scalable", "apps", APP_ID + ".svg"),
+                    # The client's own pages, found from ../share/balvek/pages.
+                    os.path.join(share, "balvek", "pages", "stats", "index.html")]
         expected += [os.path.join(share, "icons", "hicolor", f"{n}x{n}", "apps", APP_ID + ".png")
                      for n in (16, 24, 32, 48, 256)]
         for path in expected:

@@ -90,12 +90,6 @@ bool ReadsMarkup(GDBusConnection* bus) {
   return markup;
 }
 
-// PREFIX/share/icons beside the program's PREFIX/bin, where the build and
-// the installation put the program's icon.
-std::string IconFolder() {
-  return (std::filesystem::path(ProgramPath()).parent_path().parent_path() / "share" / "icons").string();
-}
-
 // A notice's text as it is shown: valid UTF-8, line breaks as "\n", other
 // control characters left out.
 std::string NoticeText(std::string_view text) {
@@ -122,6 +116,10 @@ std::string OneLine(std::string text) {
 }
 
 }  // namespace
+
+std::string ProgramIconFolder() {
+  return (std::filesystem::path(ProgramPath()).parent_path().parent_path() / "share" / "icons").string();
+}
 
 struct NotifyIcon::State {
   struct Notice {
@@ -232,7 +230,7 @@ void NotifyIcon::State::AddIcon() {
   gtk_widget_show_all(menu);
 
   indicator = app_indicator_new(kIconName, kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  app_indicator_set_icon_theme_path(indicator, IconFolder().c_str());
+  app_indicator_set_icon_theme_path(indicator, ProgramIconFolder().c_str());
   app_indicator_set_icon_full(indicator, kIconName, kTooltip);
   app_indicator_set_title(indicator, kTooltip);
   app_indicator_set_menu(indicator, GTK_MENU(menu));

@@ -16,6 +16,10 @@
 
 namespace balvek::app {
 
+// PREFIX/share/icons beside the program's PREFIX/bin, where the build and the
+// installation put the program's icon (named by the application id).
+std::string ProgramIconFolder();
+
 struct NotifyIconHost {
   // Receives WM_COMMAND ID_CANCEL from the icon's "Close".
   platform::WindowHandle owner = platform::kNoWindow;

@@ -29,6 +29,19 @@ const balvek::platform::CommandLine kCommandLine(
     "  --display=DISPLAY   the X display to use (and GTK's other options)\n"
     "  --help, --version\n");
 
+// The window's icon is the program's at each of its sizes, read from beside
+// the program, so that the build tree and any prefix show it.
+void SetWindowIcon() {
+  GList* icons = nullptr;
+  for (const int size : {16, 24, 32, 48, 256}) {
+    const std::string file = balvek::app::ProgramIconFolder() + "/hicolor/" + std::to_string(size) + "x" +
+                             std::to_string(size) + "/apps/" BALVEK_APP_ID ".png";
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_file(file.c_str(), nullptr)) icons = g_list_append(icons, icon);
+  }
+  gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +62,7 @@ int main(int argc, char** argv) {
   if (!app::EnterDataFolder(app::ProgramPath())) return 1;
   app::InstallInputRules();
 
+  SetWindowIcon();
   WebKitWebContext* context = webview::CreateWebContext(platform::DataFolder());
   webview::PrepareWebContext(context);
   webview::RegisterAppPages(context, webview::AppPageRootsFor(app::ProgramPath()));

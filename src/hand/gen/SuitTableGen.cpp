@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "hand/SuitTable.h"
+#include "platform/CommandLine.h"
 
 namespace balvek::hand {
 namespace {
@@ -239,10 +242,15 @@ void WriteRow(std::FILE* out, const std::int8_t (&row)[kBlockBudget + 1]) {
 
 int main(int argc, char** argv) {
   using namespace balvek::hand;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: balvek-suit-tablegen OUTPUT.cpp\n");
-    return 1;
-  }
+  const balvek::platform::CommandLine commandLine(
+      "balvek-suit-tablegen",
+      "usage: balvek-suit-tablegen OUTPUT.cpp\n"
+      "  Writes the shanten calculator's suit tables as C++ (run by the build).\n"
+      "  --help, --version\n");
+  if (argc > 1)
+    if (const std::optional<int> status = commandLine.Standard(argv[1])) return *status;
+  if (argc != 2) return commandLine.Wrong(argc < 2 ? "no output file" : "one output file only");
+  if (argv[1][0] == '-') return commandLine.Wrong(std::string("unknown option ") + argv[1]);
   const Automaton automaton;
   const std::vector<std::uint16_t> next = automaton.Next();
   const std::vector<SuitValue> values = automaton.Values();

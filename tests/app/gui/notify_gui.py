@@ -141,11 +141,25 @@ class NotifyGui(unittest.TestCase):
         s.wait_title("done")
         self.assertEqual(bus.next("notify")["body"], "&lt;b&gt;bold&lt;/b&gt; &amp; more")
 
+    def window_icon_sizes(self, s):
+        """The sizes of the pictures in the window's _NET_WM_ICON."""
+        out = subprocess.run(["xprop", "-display", s.xvfb.display, "-id", s.window, "-notype", "-f", "_NET_WM_ICON",
+                              "32c", "_NET_WM_ICON"], capture_output=True, text=True, timeout=30).stdout
+        numbers = [int(n) for n in out.partition("=")[2].replace(",", " ").split()]
+        sizes = []
+        while len(numbers) >= 2:
+            width, height = numbers[:2]
+            sizes.append((width, height))
+            numbers = numbers[2 + width * height:]
+        return sizes
+
     def test_icon_menu_restores_and_closes_the_window(self):
         bus = Bus(self, "--notifications", "--watcher")
         s = self.start({"/0/": "<title>Game</title>"}, settings=CONFIG, bus=bus.address)
         s.wait_title("Game")
         self.assertEqual(bus.next("item")["Status"], "Active")
+        # The window shows the program's icon too, from the build's share folder.
+        self.assertLessEqual({(16, 16), (24, 24), (32, 32), (48, 48)}, set(self.window_icon_sizes(s)))
         for restore in ("click Restore", "secondary"):
             s.xdotool("windowunmap", "--sync", s.window)
             bus.send(restore)
