@@ -7,6 +7,7 @@ database), and the installed client started from there under Xvfb.
 usage: package.py BUILD_DIR APP_ID VERSION
 """
 import glob
+import json
 import os
 import subprocess
 import sys
@@ -94,6 +95,27 @@ class Package(unittest.TestCase):
                                  "the first page's report")
                 self.assertIn("/seen?function", server.requests)
                 client.wait_title("seen")
+
+    def test_installed_client_shows_its_statistics_page(self):
+        # The installed pages and the system's Chart.js: the page reports what it shows to the server.
+        program = os.path.join(self.root, "usr", "bin", "balvek")
+        with tempfile.TemporaryDirectory() as folder, desktop.Xvfb() as xvfb, \
+                desktop.PageServer({"/0/": desktop.page("game")}) as server:
+            os.makedirs(os.path.join(folder, "records", "log"))
+            settings = {"LOG": {"PATH": os.path.join(folder, "records")}}
+            with desktop.Client(program, xvfb, server.host, folder, settings) as client:
+                client.wait_title("game")
+                xvfb.xdotool("windowfocus", "--sync", client.window)
+                xvfb.xdotool("mousemove", "--window", client.window, client.geometry()[2] // 2, 10)
+                xvfb.xdotool("click", 1)
+                xvfb.xdotool("key", "ctrl+a")
+                xvfb.xdotool("type", "--delay", 5, "balvek://app/stats/?report=" + server.host.split(":")[1])
+                xvfb.xdotool("key", "Return")
+                desktop.wait_for(lambda: server.posts, 30, "the statistics page's report")
+                report = json.loads(server.posts[0][1])
+                self.assertEqual(report["status"], "No records in the record folder.")
+                self.assertEqual(report["notice"], "", "Chart.js is found")
+                self.assertEqual(report["scriptErrors"], [])
 
 
 if __name__ == "__main__":
