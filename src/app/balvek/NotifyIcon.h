@@ -39,7 +39,8 @@ class NotifyIcon {
   NotifyIcon& operator=(const NotifyIcon&) = delete;
 
   // A notice with the information icon and a 10-second time-out; it replaces
-  // the one shown before. Text and title come cut to their sizes.
+  // the one shown before. Text and title come cut to their sizes. Notices go
+  // out one at a time, each once the service has answered the one before.
   void ShowBalloon(std::string_view text, std::string_view title);
 
   struct State;
