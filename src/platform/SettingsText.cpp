@@ -103,7 +103,9 @@ std::string ChangeSettingValue(std::string_view text, std::string_view section, 
   std::size_t insert_at = range->begin;
   for (std::size_t i = range->begin; i < range->end; ++i)
     if (lines[i].kind == Line::kKey) insert_at = i + 1;
-  bool done = false;
+  // A removal inserts nothing: a text without its key, or whose last line
+  // has no line break, comes back as it was.
+  bool done = !value;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool is_key = i >= range->begin && i < range->end && lines[i].kind == Line::kKey &&
                         EqualsIgnoringAsciiCase(lines[i].name, key);

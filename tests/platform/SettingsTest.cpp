@@ -122,6 +122,12 @@ TEST(SettingsWrite, CreatesTheFileAndKeepsItsLineBreaks) {
   ASSERT_TRUE(settings.Write("A", "Y", "2"));
   ASSERT_TRUE(settings.Write("B", "Z", "3"));
   EXPECT_EQ(ReadFile(settings.path()), "[A]\r\nX=1\r\nY=2\r\n[B]\r\nZ=3\r\n");
+
+  // Removing a key the section does not hold changes nothing, not even the
+  // missing line break at the end.
+  WriteFile(settings.path(), "[A]\r\nX=1");
+  ASSERT_TRUE(settings.Write("A", "Y", std::nullopt));
+  EXPECT_EQ(ReadFile(settings.path()), "[A]\r\nX=1");
 }
 
 TEST(SettingsWrite, AValueCannotAddLinesOrKeys) {
