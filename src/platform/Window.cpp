@@ -51,8 +51,10 @@ LRESULT Deliver(WindowHandle window, std::uint32_t message, WPARAM wParam, LPARA
 // Runs `task` on the main context from an idle source. g_main_context_invoke
 // is not used: it runs the function on the calling thread whenever nobody
 // owns the context, which is the case between loop iterations.
+// The count goes up once the task is made and down before it runs: the pair
+// orders everything the poster wrote before the task, as the context's lock
+// does, in a way that ThreadSanitizer sees (GLib's lock is a bare futex).
 void QueueToMainThread(std::function<void()> task) {
-  ++pending;
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   auto* owned = new std::function<void()>(std::move(task));
@@ -64,6 +66,7 @@ void QueueToMainThread(std::function<void()> task) {
         return G_SOURCE_REMOVE;
       },
       owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  ++pending;
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
 }
