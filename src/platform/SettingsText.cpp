@@ -53,6 +53,11 @@ std::vector<Line> SplitLines(std::string_view text) {
   return lines;
 }
 
+std::string_view LineBreakOf(std::string_view line) {
+  if (line.ends_with("\r\n")) return "\r\n";
+  return line.ends_with('\n') ? "\n" : "";
+}
+
 // Index range [begin, end) of the key lines of the first section `section`,
 // begin pointing after its header; nothing when there is no such section.
 struct SectionRange {
@@ -110,7 +115,10 @@ std::string ChangeSettingValue(std::string_view text, std::string_view section, 
     const bool is_key = i >= range->begin && i < range->end && lines[i].kind == Line::kKey &&
                         EqualsIgnoringAsciiCase(lines[i].name, key);
     if (is_key) {
-      if (!done) out.append(key_line);  // empty when removing
+      // The changed line keeps its own line break: the text's first one
+      // may differ (a lone "\r" before an added "\n"), and writing the same
+      // value again must change nothing.
+      if (!done) out.append(std::string(key)).append("=").append(*value).append(LineBreakOf(lines[i].text));
       done = true;
       continue;
     }

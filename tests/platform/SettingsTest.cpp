@@ -128,6 +128,15 @@ TEST(SettingsWrite, CreatesTheFileAndKeepsItsLineBreaks) {
   WriteFile(settings.path(), "[A]\r\nX=1");
   ASSERT_TRUE(settings.Write("A", "Y", std::nullopt));
   EXPECT_EQ(ReadFile(settings.path()), "[A]\r\nX=1");
+
+  // A changed line keeps its own line break, so the same write twice gives
+  // the same file, even when a lone "\r" ended the text.
+  WriteFile(settings.path(), "[A]\nX=1\r");
+  ASSERT_TRUE(settings.Write("B", "Y", "2"));
+  const std::string once = ReadFile(settings.path());
+  EXPECT_EQ(once, "[A]\nX=1\r\n[B]\nY=2\n");
+  ASSERT_TRUE(settings.Write("B", "Y", "2"));
+  EXPECT_EQ(ReadFile(settings.path()), once);
 }
 
 TEST(SettingsWrite, AValueCannotAddLinesOrKeys) {
