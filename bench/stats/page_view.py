@@ -16,11 +16,11 @@ the figures compare:
                 report ("lag ms", which takes in what follows the run's end)
                 and until the run's end ("run lag")
 For each run: wall time, CPU time (stats: user + system from /usr/bin/time;
-page: the client's and its web processes' from /proc), peak resident memory
-(stats: of the process; page: of the web process, VmHWM, with its resident
-memory after the run as "end MB") and the ratios of
-wall and CPU time against stats of the same kind (first or cached) in the
-same rounds. Each figure is the median of its rounds. --screenshot saves the
+page: the client's and its web processes' from /proc, and the web processes'
+alone as "web CPU"), peak resident memory (stats: of the process; page: of
+the web process, VmHWM, with its resident memory after the run as "end MB")
+and the ratios of wall and CPU time against stats of the same kind (first or
+cached) in the same rounds. Each figure is the median of its rounds. --screenshot saves the
 window after the last first run. Run it alone on the machine's cores, e.g.
   unshare -n sh -c 'ip link set lo up && bench/stats/page_view.py build/bin --games 2000,20000'
 """
@@ -71,15 +71,16 @@ def children(pid):
 
 
 def cpu_seconds(pids):
-    total = 0
+    """CPU time (user + system) by process, of those still there."""
+    seconds = {}
     for pid in pids:
         try:
             with open("/proc/%d/stat" % pid) as stat:
                 fields = stat.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        total += int(fields[11]) + int(fields[12])  # utime, stime
-    return total / TICKS
+        seconds[pid] = (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+    return seconds
 
 
 def status_kb(pid, key):
@@ -112,8 +113,7 @@ class PageRuns:
     def run(self, timeout=3600):
         """Opens (or reloads) the page and waits for its report."""
         before = len(self.server.posts)
-        pids = list(children(self.client.process.pid))
-        cpu = cpu_seconds(pids)
+        cpu = cpu_seconds(children(self.client.process.pid))
         x = self.client.geometry()[2] // 2
         self.xvfb.xdotool("windowfocus", "--sync", self.client.window)
         self.xvfb.xdotool("mousemove", "--window", self.client.window, x, 10)
@@ -126,12 +126,15 @@ class PageRuns:
         elapsed = time.monotonic() - start - 0.5  # the page reports half a second after the run
         report = json.loads(self.server.posts[before][1])
         processes = children(self.client.process.pid)
-        # A reload may start a new web process: count the CPU of the ones seen before and after.
-        cpu = cpu_seconds(set(pids) | set(processes)) - cpu
+        # A navigation may start a new web process (its CPU counts from zero)
+        # and end the old one (whose share of the run is lost, a moment's).
+        used = {pid: seconds - cpu.get(pid, 0) for pid, seconds in cpu_seconds(processes).items()}
         web = [pid for pid, name in processes.items() if name == "web"]
-        return {"wall": elapsed, "cpu": cpu, "rss": max(status_kb(pid, "VmHWM") for pid in web) / 1024,
+        return {"wall": elapsed, "cpu": sum(used.values()), "web_cpu": sum(used.get(pid, 0) for pid in web),
+                "rss": max(status_kb(pid, "VmHWM") for pid in web) / 1024,
                 "rss_now": max(status_kb(pid, "VmRSS") for pid in web) / 1024, "page_ms": report["runMs"],
-                "lag_ms": report["maxLagMs"], "run_lag_ms": report["maxLagRunMs"], "status": report["status"], "errors": report["scriptErrors"]}
+                "lag_ms": report["maxLagMs"], "run_lag_ms": report["maxLagRunMs"], "status": report["status"],
+                "errors": report["scriptErrors"]}
 
     def screenshot(self, path):
         self.xvfb.xdotool("windowsize", "--sync", self.client.window, 1000, 740)
@@ -181,15 +184,17 @@ def main():
                     print("  round %d %-12s %s" % (r + 1, name, run["status"]), flush=True)
                     seen.setdefault(name, []).append(run)
             print("%d records, %d round(s)" % (games, rounds))
-            print("%-13s %8s %8s %7s %7s %9s %9s %8s %8s %8s" % ("run", "wall s", "CPU s", "wall x", "CPU x",
-                                                                  "peak MB", "end MB", "page s", "lag ms", "run lag"))
+            print("%-13s %8s %8s %7s %7s %8s %9s %9s %8s %8s %8s" % (
+                "run", "wall s", "CPU s", "wall x", "CPU x", "web CPU", "peak MB", "end MB", "page s", "lag ms",
+                "run lag"))
             for name, runs in seen.items():
                 m = {key: statistics.median(run[key] for run in runs) for key in runs[0] if key not in
                      ("status", "errors")}
                 base = {key: statistics.median(run[key] for run in seen["stats-cached" if "cached" in name
                                                                             else "stats"]) for key in ("wall", "cpu")}
-                print("%-13s %8.2f %8.2f %7.2f %7.2f %9.1f %9s %8s %8s %8s" % (
-                    name, m["wall"], m["cpu"], m["wall"] / base["wall"], m["cpu"] / base["cpu"], m["rss"],
+                print("%-13s %8.2f %8.2f %7.2f %7.2f %8s %9.1f %9s %8s %8s %8s" % (
+                    name, m["wall"], m["cpu"], m["wall"] / base["wall"], m["cpu"] / base["cpu"],
+                    "%.2f" % m["web_cpu"] if "web_cpu" in m else "-", m["rss"],
                     "%.1f" % m["rss_now"] if "rss_now" in m else "-",
                     "%.2f" % (m["page_ms"] / 1000) if "page_ms" in m else "-",
                     "%d" % m["lag_ms"] if "lag_ms" in m else "-",

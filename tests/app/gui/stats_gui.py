@@ -100,7 +100,8 @@ class StatsGui(unittest.TestCase):
         for chart, pixels in finished["ink"].items():
             self.assertGreater(pixels, 3000, "%s is drawn" % chart)
         headless = self.headless(s)
-        self.assertEqual(headless["records"], {"total": games, "cached": 0, "replayed": games, "refused": [], "unread": 0})
+        self.assertEqual(headless["records"], {"total": games, "cached": 0, "replayed": games, "refused": [],
+                                               "unread": 0})
         self.assertEqual(finished["figures"], headless["figures"])
         self.assertIsNone(s.client.process.poll())
 
