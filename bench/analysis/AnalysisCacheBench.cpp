@@ -1,6 +1,7 @@
 // Saving and loading a cache of 100,000 entries (record-name keys, page
 // results of about 120 characters, a player name), against zlib alone
-// writing and reading the same bytes at the same level. Each benchmark
+// writing and reading the same bytes at the same level, and the page
+// thread's pause of a save made in the background. Each benchmark
 // reports the process's peak resident memory: run one at a time
 // (--benchmark_filter) to read it per operation.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +94,39 @@ void BM_CacheSave(benchmark::State& state) {
   ReportPeakMemory(state);
 }
 BENCHMARK(BM_CacheSave)->Unit(benchmark::kMillisecond);
+
+// What a save made in the background costs the page's thread (the time of
+// BM_CacheSave is all on that thread): the request itself (the time), and
+// the longest a get of the store waits while the saving thread copies the
+// entries under the store's lock (longest_get_ms: the page reads the store
+// without a pause for half a second after the request). The writing is
+// waited for outside the timing.
+void BM_CacheSaveInBackground_PagePause(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  std::filesystem::remove(Folder() + "/00.dat");
+  analysis::LogAnaCache cache(Folder() + "/00.dat");
+  Fill(cache);
+  int round = 0;
+  double longestGetMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cache.Set(u"zz-changed", Ascii(std::to_string(++round)), std::nullopt);
+    state.ResumeTiming();
+    cache.SaveInBackground();
+    state.PauseTiming();
+    for (const auto end = Clock::now() + std::chrono::milliseconds(500); Clock::now() < end;) {
+      const auto start = Clock::now();
+      benchmark::DoNotOptimize(cache.Get(u"zz-changed"));
+      longestGetMs = std::max(longestGetMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    if (!cache.WaitForSave()) state.SkipWithError("save failed");
+    state.ResumeTiming();
+  }
+  state.counters["longest_get_ms"] = longestGetMs;
+  ReportPeakMemory(state);
+}
+// The timed part is short, the save waited for long: a fixed count of saves.
+BENCHMARK(BM_CacheSaveInBackground_PagePause)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GzipWriteBaseline(benchmark::State& state) {
   std::string bytes;

@@ -107,6 +107,9 @@ bool CacheJournal::Append(const std::string& body) {
   ssize_t written;
   do written = write(fd_, record.data(), record.size());
   while (written < 0 && errno == EINTR);
+  // Appended where the known part ended: still nothing unknown before it.
+  const off_t end = lseek(fd_, 0, SEEK_CUR);
+  known_ = written > 0 && known_ >= 0 && end == known_ + written ? end : -1;
   if (!exclusive_) Lock(fd_, LOCK_UN);
   return written == static_cast<ssize_t>(record.size());
 }
@@ -144,6 +147,7 @@ std::size_t CacheJournal::ReplayLocked(const std::function<void(const JournalCha
     data.append(buffer, static_cast<std::size_t>(n));
     at += n;
   }
+  known_ = static_cast<long long>(data.size());
   Reader reader(data);
   std::size_t applied = 0;
   JournalChange change;
@@ -168,9 +172,18 @@ CacheJournal::SaveGuard::~SaveGuard() {
   Lock(journal_.fd_, LOCK_UN);
 }
 
+long long CacheJournal::SaveGuard::Size() const {
+  struct stat st {};
+  return journal_.exclusive_ && fstat(journal_.fd_, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+bool CacheJournal::SaveGuard::HoldsOnlyKnown() const { return journal_.known_ >= 0 && Size() == journal_.known_; }
+
 bool CacheJournal::SaveGuard::Empty() {
   // Truncated, not removed: other processes keep appending to this file.
-  return journal_.exclusive_ && ftruncate(journal_.fd_, 0) == 0;
+  if (!journal_.exclusive_ || ftruncate(journal_.fd_, 0) != 0) return false;
+  journal_.known_ = 0;
+  return true;
 }
 
 }  // namespace balvek::analysis

@@ -46,6 +46,11 @@ class CacheJournal {
     // The saved file holds every change: the journal starts again. False
     // when it could not be emptied (its changes are then replayed again).
     bool Empty();
+    // Bytes in the journal now; -1 when unknown.
+    long long Size() const;
+    // Whether every record in the journal is one this object appended or
+    // replayed: replaying it then changes nothing.
+    bool HoldsOnlyKnown() const;
 
    private:
     CacheJournal& journal_;
@@ -62,6 +67,9 @@ class CacheJournal {
   const std::string path_;
   int fd_ = -1;
   bool exclusive_ = false;  // inside a SaveGuard
+  // The journal's first bytes whose records this object appended or
+  // replayed; -1 once another process's record may stand among them.
+  long long known_ = 0;
 };
 
 }  // namespace balvek::analysis

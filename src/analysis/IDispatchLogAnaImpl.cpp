@@ -70,7 +70,7 @@ IDispatchLogAnaImpl::~IDispatchLogAnaImpl() {
   global_.Reset();
   platform::DebugLog("IDispatchLogAnaImpl DESTRUCT\r\n");
   // A run that ended without its finish may have left changes unsaved.
-  if (ran_ && Store().dirty()) Store().Save();
+  if (ran_ && Store().dirty()) Store().SaveInBackground();
 }
 
 HRESULT IDispatchLogAnaImpl::InvokeMember(script::DISPID id, std::uint16_t wFlags, DispParams& params,
@@ -285,8 +285,9 @@ void IDispatchLogAnaImpl::Finish() {
     slots[kOnAnalyzeEnd].elapsedMs += static_cast<std::int32_t>(platform::TimeGetTime() - t0);
   }
   WriteProfile(slots, total, run);
-  // The page's results of this run reach the file now, not only at exit.
-  if (Store().dirty()) Store().Save();
+  // The page's results of this run reach the file now, not only at exit;
+  // the store's own thread writes it, so the page goes on at once.
+  if (Store().dirty()) Store().SaveInBackground();
 }
 
 void IDispatchLogAnaImpl::WriteProfile(const std::array<CallbackSlot, kCallbackCount>& slots, std::int32_t total,

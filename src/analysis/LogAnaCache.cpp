@@ -11,6 +11,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
@@ -157,6 +158,10 @@ LogAnaCache* LogAnaCache::InstanceIfMade() { return made.load(); }
 
 LogAnaCache::LogAnaCache(std::string path) : path_(std::move(path)), journal_(path_ + ".journal") {}
 
+LogAnaCache::~LogAnaCache() {
+  if (saver_.joinable()) saver_.join();
+}
+
 LogAnaCache::FileStamp LogAnaCache::StampOfFile(int fd) const {
   struct stat st {};
   if ((fd >= 0 ? fstat(fd, &st) : stat(path_.c_str(), &st)) != 0) return {};
@@ -227,7 +232,7 @@ void LogAnaCache::MergeSavedByOthers() {
     if (!changed_.contains(key)) entries_[key] = std::move(entry);
 }
 
-LogAnaCache::WriteOutcome LogAnaCache::WriteFile() {
+LogAnaCache::WriteOutcome LogAnaCache::WriteFile(const std::string& records) {
   const std::string fresh = path_ + ".new";
   const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return {};  // cannot be opened: stop silently, the old file stays
@@ -242,25 +247,13 @@ LogAnaCache::WriteOutcome LogAnaCache::WriteFile() {
     if (gzwrite(file, &version, sizeof version) != static_cast<int>(sizeof version)) {
       failure = "SaveCache WriteVersion failed";
     } else {
-      std::string chunk;
-      chunk.reserve(kWriteChunk * 2);
-      auto flush = [&] {
-        bool ok = gzwrite(file, chunk.data(), static_cast<unsigned>(chunk.size())) ==
-                  static_cast<int>(chunk.size());
-        chunk.clear();
-        return ok;
-      };
-      for (const auto& [key, entry] : entries_) {
-        if (!IsSaved(key, entry)) continue;
-        AppendString(chunk, key);
-        AppendString(chunk, entry.value);
-        AppendString(chunk, entry.player);
-        if (chunk.size() >= kWriteChunk && !flush()) {
+      for (std::size_t at = 0; at < records.size(); at += kWriteChunk) {
+        const std::size_t size = std::min(kWriteChunk, records.size() - at);
+        if (gzwrite(file, records.data() + at, static_cast<unsigned>(size)) != static_cast<int>(size)) {
           failure = "SaveCache failed\r\n";
           break;
         }
       }
-      if (!failure && !chunk.empty() && !flush()) failure = "SaveCache failed\r\n";
     }
     // Closing writes the rest of the stream: a full disk often shows only here.
     if (gzclose(file) != Z_OK && !failure) failure = "SaveCache failed\r\n";
@@ -272,33 +265,124 @@ LogAnaCache::WriteOutcome LogAnaCache::WriteFile() {
   return {!failure, failure};
 }
 
-bool LogAnaCache::Save() {
-  const char* failure = nullptr;
+struct LogAnaCache::Snapshot {
+  explicit Snapshot(const std::string& path) : saveLock(path) {}
+  // Held until the journal is emptied: no other process saves meanwhile.
+  SaveLock saveLock;
+  std::string records;  // the file's records, uncompressed
+  long long journalEnd = -1;
+  // Given back to the store when the save fails.
+  std::set<std::u16string, std::less<>> changed;
+  bool cleared = false;
+};
+
+std::unique_ptr<LogAnaCache::Snapshot> LogAnaCache::TakeSnapshot() {
+  std::lock_guard guard(lock_);
+  if (!dirty_) {
+    platform::DebugLog("SKIP SAVE\r\n");
+    return nullptr;
+  }
+  auto snapshot = std::make_unique<Snapshot>(path_);
   {
-    std::lock_guard guard(lock_);
-    if (!dirty_) {
-      platform::DebugLog("SKIP SAVE\r\n");
-      return true;
-    }
-    SaveLock save_lock(path_);
     CacheJournal::SaveGuard journal(journal_);
     MergeSavedByOthers();
-    ApplyJournal();
-    platform::DebugLog("LogAnaCache Save %d\r\n", static_cast<int>(entries_.size()));
-    const WriteOutcome outcome = WriteFile();
-    failure = outcome.failure;
-    if (outcome.written) {
-      journal.Empty();
-      stamp_ = StampOfFile();
-      dirty_ = false;
-      changed_.clear();
-      cleared_ = false;
-      return true;
+    // Other processes' changes; when the journal holds only this store's
+    // own, the entries hold them all already.
+    if (!journal.HoldsOnlyKnown()) ApplyJournal();
+    snapshot->journalEnd = journal.Size();
+  }
+  platform::DebugLog("LogAnaCache Save %d\r\n", static_cast<int>(entries_.size()));
+  std::size_t bytes = 0;
+  for (const auto& [key, entry] : entries_)
+    if (IsSaved(key, entry)) bytes += 12 + 2 * (key.size() + entry.value.size() + entry.player.size());
+  snapshot->records.reserve(bytes);
+  for (const auto& [key, entry] : entries_) {
+    if (!IsSaved(key, entry)) continue;
+    AppendString(snapshot->records, key);
+    AppendString(snapshot->records, entry.value);
+    AppendString(snapshot->records, entry.player);
+  }
+  snapshot->changed.swap(changed_);
+  snapshot->cleared = std::exchange(cleared_, false);
+  dirty_ = false;
+  return snapshot;
+}
+
+LogAnaCache::WriteOutcome LogAnaCache::WriteSnapshot(Snapshot& snapshot) {
+  const WriteOutcome outcome = WriteFile(snapshot.records);
+  std::lock_guard guard(lock_);
+  if (!outcome.written) {
+    // Everything the snapshot held is still to be saved.
+    dirty_ = true;
+    changed_.merge(snapshot.changed);
+    cleared_ = cleared_ || snapshot.cleared;
+    return outcome;
+  }
+  CacheJournal::SaveGuard journal(journal_);
+  // Changes appended since the snapshot keep the journal, with those before
+  // them: replayed over the new file, those give what it holds already.
+  if (snapshot.journalEnd >= 0 && journal.Size() == snapshot.journalEnd) journal.Empty();
+  stamp_ = StampOfFile();
+  return outcome;
+}
+
+void LogAnaCache::RunSaves() {
+  for (;;) {
+    {
+      std::lock_guard guard(saverLock_);
+      if (!again_) {
+        saving_ = false;
+        return;
+      }
+      again_ = false;
+    }
+    std::unique_ptr<Snapshot> snapshot = TakeSnapshot();
+    if (!snapshot) continue;
+    const char* failure = WriteSnapshot(*snapshot).failure;
+    snapshot.reset();
+    if (failure) {
+      std::lock_guard guard(saverLock_);
+      failure_ = failure;
     }
   }
-  // Shown after the lock is released: a dialog may run script that uses the cache.
+}
+
+bool LogAnaCache::ShowFailure() {
+  const char* failure = nullptr;
+  {
+    std::lock_guard guard(saverLock_);
+    failure = std::exchange(failure_, nullptr);
+  }
+  // Shown with no lock held: a dialog may run script that uses the cache.
   if (failure) platform::Dialogs().MessageBox(platform::kNoWindow, failure, "", platform::MB_OK);
-  return false;
+  return !failure;
+}
+
+bool LogAnaCache::WaitForSave() {
+  if (saver_.joinable()) saver_.join();
+  return ShowFailure();
+}
+
+void LogAnaCache::SaveInBackground() {
+  {
+    std::lock_guard guard(saverLock_);
+    again_ = true;
+    if (saving_) return;  // the running saver takes the request
+    saving_ = true;
+  }
+  if (saver_.joinable()) saver_.join();  // ended already
+  ShowFailure();
+  saver_ = std::thread([this] { RunSaves(); });
+}
+
+bool LogAnaCache::Save() {
+  const bool earlier = WaitForSave();
+  std::unique_ptr<Snapshot> snapshot = TakeSnapshot();
+  if (!snapshot) return earlier;
+  const WriteOutcome outcome = WriteSnapshot(*snapshot);
+  snapshot.reset();
+  if (outcome.failure) platform::Dialogs().MessageBox(platform::kNoWindow, outcome.failure, "", platform::MB_OK);
+  return outcome.written;
 }
 
 void LogAnaCache::Clear() {

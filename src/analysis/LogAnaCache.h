@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "analysis/CacheJournal.h"
 
@@ -50,15 +52,29 @@ class LogAnaCache {
 
   // A store on `path`, empty until Load.
   explicit LogAnaCache(std::string path);
+  // Waits for a save in flight.
+  ~LogAnaCache();
   LogAnaCache(const LogAnaCache&) = delete;
   LogAnaCache& operator=(const LogAnaCache&) = delete;
 
   // Replaces the entries with the file's. A missing or unreadable file gives
   // an empty store; a damaged one keeps every complete record before the damage.
   void Load();
-  // Writes the file when something lasting changed. False when a save was
-  // needed and failed: the previous file is then left as it was.
+  // Writes the file when something lasting changed, after any save in
+  // flight. False when a save was needed and failed: the previous file is
+  // then left as it was.
   bool Save();
+  // Save on a thread of its own, which copies the entries under the store's
+  // lock, then compresses and writes them: the caller does not wait (its
+  // own calls of the store wait only while the copy is made). While a save
+  // is in flight a new request is kept and made when it ends. Changes made
+  // after the copy stay in the journal and dirty the store, so the next save
+  // takes them. A failure is shown by the next Save, SaveInBackground or
+  // WaitForSave, on its caller's thread.
+  void SaveInBackground();
+  // Waits for a save in flight (and a request kept for after it). False when
+  // one failed; its message box is shown here.
+  bool WaitForSave();
 
   // Removes every entry, transient ones too.
   void Clear();
@@ -96,7 +112,14 @@ class LogAnaCache {
     bool written = false;
     const char* failure = nullptr;
   };
-  WriteOutcome WriteFile();
+  WriteOutcome WriteFile(const std::string& records);
+  // What a save writes, copied under the lock; null when nothing changed.
+  struct Snapshot;
+  std::unique_ptr<Snapshot> TakeSnapshot();
+  // Writes the snapshot and empties the journal of what it holds.
+  WriteOutcome WriteSnapshot(Snapshot& snapshot);
+  void RunSaves();
+  bool ShowFailure();
   // Of the open `fd`, or of the path when fd is -1.
   FileStamp StampOfFile(int fd = -1) const;
 
@@ -110,6 +133,14 @@ class LogAnaCache {
   bool cleared_ = false;
   FileStamp stamp_;
   CacheJournal journal_;
+
+  // The saving thread. `saver_` is started and joined by the thread that
+  // asks for saves; the rest is under `saverLock_`.
+  std::thread saver_;
+  std::mutex saverLock_;
+  bool saving_ = false;
+  bool again_ = false;
+  const char* failure_ = nullptr;
 };
 
 }  // namespace balvek::analysis

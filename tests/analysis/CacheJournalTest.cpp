@@ -91,6 +91,15 @@ TEST_F(CacheJournalTest, ASaveKeepsTheUnsavedChangesOfAnotherProcess) {
   EXPECT_EQ(check.Get(u"from-first"), u"1");
   EXPECT_EQ(check.Get(u"from-second"), u"2");
   EXPECT_EQ(check.Get(u"shared"), u"first");
+
+  // The other's change the last in the journal, after this one's own.
+  first.Set(u"again-first", u"3", std::nullopt);
+  second.Set(u"late-second", u"4", std::nullopt);
+  ASSERT_TRUE(first.Save());
+  LogAnaCache late(path_);
+  late.Load();
+  EXPECT_EQ(late.Get(u"again-first"), u"3");
+  EXPECT_EQ(late.Get(u"late-second"), u"4");
 }
 
 TEST_F(CacheJournalTest, ARecordCutShortEndsTheReplay) {

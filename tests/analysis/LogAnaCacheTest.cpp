@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <string>
 
 #include "analysis/GzipFiles.h"
 #include "fakes/DebugLogListener.h"
@@ -221,6 +223,66 @@ TEST_F(CacheTest, FailedSaveLeavesThePreviousFile) {
 
   rmdir((path_ + ".new").c_str());
   EXPECT_TRUE(cache.Save());
+  LogAnaCache reloaded(path_);
+  reloaded.Load();
+  EXPECT_EQ(reloaded.size(), 2u);
+}
+
+// Saves written by the store's thread while the page goes on changing it.
+TEST_F(CacheTest, BackgroundSavesLoseNothingMadeMeanwhile) {
+  constexpr std::size_t kEntries = 20000;  // long enough to save that the next set comes while it runs
+  LogAnaCache cache(path_);
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    const std::string key = "record-" + std::to_string(i);
+    cache.Set(std::u16string(key.begin(), key.end()), u"a result of some length, as pages store", u"player");
+  }
+  cache.SaveInBackground();
+  cache.Set(u"during", u"1", std::nullopt);
+  ASSERT_TRUE(cache.WaitForSave());
+  {
+    // The process ends here without another save: file and journal hold everything.
+    LogAnaCache after(path_);
+    after.Load();
+    EXPECT_EQ(after.size(), kEntries + 1);
+    EXPECT_EQ(after.Get(u"during"), u"1");
+    EXPECT_EQ(after.Get(u"record-0"), u"a result of some length, as pages store");
+  }
+
+  // A request made while a save is in flight is made after it.
+  cache.Set(u"record-0", u"changed", std::nullopt);
+  cache.SaveInBackground();
+  cache.Set(u"later", u"2", std::nullopt);
+  cache.SaveInBackground();
+  ASSERT_TRUE(cache.WaitForSave());
+  EXPECT_FALSE(cache.dirty());
+  EXPECT_EQ(std::filesystem::file_size(path_ + ".journal"), 0u);
+  LogAnaCache reloaded(path_);
+  reloaded.Load();
+  EXPECT_EQ(reloaded.size(), kEntries + 2);
+  EXPECT_EQ(reloaded.Get(u"record-0"), u"changed");
+  EXPECT_EQ(reloaded.Get(u"later"), u"2");
+  EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
+TEST_F(CacheTest, FailedBackgroundSaveIsShownByTheNextWait) {
+  LogAnaCache cache(path_);
+  cache.Set(u"a", u"1", std::nullopt);
+  ASSERT_TRUE(cache.Save());
+  const std::string before = ReadBytes(path_);
+  ASSERT_EQ(symlink("/dev/full", (path_ + ".new").c_str()), 0);
+  cache.Set(u"b", std::u16string(100000, u'x'), std::nullopt);
+
+  cache.SaveInBackground();
+  EXPECT_TRUE(dialogs_.boxes.empty());
+  EXPECT_FALSE(cache.WaitForSave());
+  ASSERT_EQ(dialogs_.boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.boxes[0].text, "SaveCache failed\r\n");
+  EXPECT_EQ(ReadBytes(path_), before);
+  EXPECT_TRUE(cache.dirty());
+
+  unlink((path_ + ".new").c_str());
+  EXPECT_TRUE(cache.Save());
+  EXPECT_EQ(dialogs_.boxes.size(), 1u);
   LogAnaCache reloaded(path_);
   reloaded.Load();
   EXPECT_EQ(reloaded.size(), 2u);
