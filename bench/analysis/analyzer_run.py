@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
 """Times the analyzer end to end on generated record folders.
 
-usage: analyzer_run.py [--rounds N] [--baseline BIN_DIR] BIN_DIR RECORD_FOLDER [RECORD_FOLDER...]
+usage: analyzer_run.py [--rounds N] [--baseline BIN_DIR] [--no-stats]
+                       BIN_DIR [RECORD_FOLDER...] [--generate N[,N...]]
 
 For each folder, in one sitting so that the figures compare (the machine is
 shared: every figure is a ratio against zcat of the same files, measured in
 the same round, and the median over the rounds is reported):
   zcat      every record decompressed by gzip alone (the floor of reading)
-  floor     balvek-script selecting every record with no replay callbacks:
-            walk, hand-over, decompression and replay, no per-event script
+  floor     balvek-script selecting every record with only OnLogEnd (which
+            counts): walk, hand-over, decompression and replay, no
+            per-event script
   count     the counting page: every callback registered, each counting its
             calls, and the acting hand's tehai.syanten() read on every draw
             and discard (the page work is the boundary itself)
   stats     scripts/stats.js, first run (every record replayed, cache written)
   cached    scripts/stats.js again (every record reported from the cache)
+--generate makes folders of N records each with balvek-recgen (of BIN_DIR)
+and measures them too: the headline is the count run over 2,000 and 20,000
+generated records (goal: at least 1/4 of zcat's rate; the floor run at
+least 0.6 of it). --no-stats leaves out the stats and cached runs.
 With --baseline, the floor and count runs of a second build (the one before
 a change) run in the same rounds, so before and after compare directly; both
 builds must print the same counts and syanten sum.
@@ -34,9 +40,13 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 FLOOR_SCRIPT = """
 var a = window.external.mjCommand("CREATEINSTANCE::LOGANA1.0");
+var logs = 0;
 a.analyze({ Array: Array, OnEnumLog: function () { return true; },
-            OnAnalyzeEnd: function () { print("records " + a.nTotal); } });
+            OnLogEnd: function () { logs++; },
+            OnAnalyzeEnd: function () { print("records " + a.nTotal + " logEnd=" + logs); } });
 """
+
+GOALS = {"floor": 0.6, "count": 0.25}
 
 COUNT_SCRIPT = """
 var a = window.external.mjCommand("CREATEINSTANCE::LOGANA1.0");
@@ -167,8 +177,9 @@ def measure(folder, builds, rounds):
             continue
         ratio = statistics.median(z[i] / values[i] for i in range(len(values)))
         t = statistics.median(values)
-        print("  %-14s %7.2f s %8.0f rec/s  %.3f of zcat's rate  peak RSS %6.1f MB" %
-              (key, t, records / t, ratio, rss[key] / 1024))
+        goal = GOALS.get(key.split()[0])
+        print("  %-14s %7.2f s %8.0f rec/s  %.3f of zcat's rate (goal %.2f: %s)  peak RSS %6.1f MB" %
+              (key, t, records / t, ratio, goal, "met" if ratio >= goal else "NOT met", rss[key] / 1024))
     for label, _ in builds:
         if label != builds[0][0]:
             for page in ("floor", "count"):
@@ -204,20 +215,35 @@ def stats_runs(folder, bin_dir, records):
     print_profile(lines)
 
 
+def generate(bin_dir, games, parent):
+    folder = os.path.join(parent, "records-%d" % games)
+    subprocess.run([os.path.join(bin_dir, "balvek-recgen"), folder, "--games", str(games), "--seed", "1"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return folder
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--baseline", help="the build before a change, timed in the same rounds")
+    parser.add_argument("--generate", help="comma-separated record counts to generate and measure")
+    parser.add_argument("--no-stats", action="store_true", help="leave out the stats and cached runs")
     parser.add_argument("bin_dir")
-    parser.add_argument("folders", nargs="+")
+    parser.add_argument("folders", nargs="*")
     args = parser.parse_args()
     builds = [("build", os.path.abspath(args.bin_dir))]
     if args.baseline:
         builds.append(("baseline", os.path.abspath(args.baseline)))
-    for folder in args.folders:
-        folder = os.path.abspath(folder)
-        records = measure(folder, builds, args.rounds)
-        stats_runs(folder, builds[0][1], records)
+    with tempfile.TemporaryDirectory() as generated:
+        folders = [os.path.abspath(folder) for folder in args.folders]
+        if args.generate:
+            folders += [generate(builds[0][1], int(n), generated) for n in args.generate.split(",")]
+        if not folders:
+            parser.error("no record folder: give one or --generate")
+        for folder in folders:
+            records = measure(folder, builds, args.rounds)
+            if not args.no_stats:
+                stats_runs(folder, builds[0][1], records)
 
 
 if __name__ == "__main__":
