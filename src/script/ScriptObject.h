@@ -66,6 +66,8 @@ class ScriptObject : public Dispatch {
   HRESULT DispatchMethod(HRESULT (T::*method)(DispParams&, Variant*), std::uint16_t wFlags, DispParams& params,
                          Variant* result) {
     T* self = static_cast<T*>(this);
+    // A call runs the method directly: no function object to make on the way.
+    if (wFlags & DISPATCH_METHOD) return (self->*method)(params, result);
     return DispatchMethodCall(
         [self, method](DispParams& p, Variant* r) { return (self->*method)(p, r); }, wFlags, params, result);
   }
