@@ -37,6 +37,7 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "app", "gui"))
 import desktop  # noqa: E402
+from page_run import option  # noqa: E402
 
 STATS = os.path.join(ROOT, "scripts", "stats.js")
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -141,15 +142,6 @@ class PageRuns:
         time.sleep(1.5)  # the charts follow the new size
         x, y, width, height = self.client.geometry()
         self.xvfb.save(path, x, y, width, height)
-
-
-def option(args, name, default):
-    if name not in args:
-        return default
-    i = args.index(name)
-    value = args[i + 1]
-    del args[i:i + 2]
-    return value
 
 
 def main():
