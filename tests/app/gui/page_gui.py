@@ -134,6 +134,42 @@ function save() {
             self.assertEqual(headers.get("Balvek-Client-Type"), "default", path)
         self.assertIsNone(s.client.process.poll())
 
+    def test_a_page_asking_for_the_save_dialog_in_a_loop_is_answered_each_time(self):
+        page = PAGE_HEAD % "Asking" + """
+function ask() {
+  var f = window.external.mjCommand("CREATEINSTANCE::FILE1.0"), refusals = 0;
+  while (!f.open("default", ".txt", "Again")) { ++refusals; report("refused", refusals); }
+  f.write("kept"); f.close();
+  report("saved", refusals);
+}
+</script></head><body><button onclick="ask()" style="width:200px;height:100px">ask</button></body></html>"""
+        s = self.start({"/0/": page, "/0/after.html": PAGE_HEAD % "After" + "</script></head></html>"}, games=1)
+        s.wait_title("Asking")
+        s.click(100, 27 + 50)
+        # Each refusal is followed by a new dialog (a new window); the page's
+        # reports of them travel only while no question holds it.
+        dialog = None
+        for n in range(6):
+            dialog = wait_for(lambda: [d for d in s.windows_named("Again") if d != dialog], 15,
+                              "question %d" % (n + 1))[0]
+            s.xdotool("windowfocus", "--sync", dialog)
+            time.sleep(0.5)  # a dialog drops keys until its widgets are realised
+            if n < 5:
+                s.xdotool("key", "Escape")
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", "--delay", 5, "looped")
+        time.sleep(0.5)  # the name's completion looks at the folder first
+        s.xdotool("key", "Return")
+        self.assertEqual(wait_for(lambda: self.reports(s, "saved"), 15, "the save")[0], 5)
+        wait_for(lambda: sorted(self.reports(s, "refused")) == [1, 2, 3, 4, 5], 15, "the five refusals")
+        with open(os.path.join(s.data, "looped.txt")) as saved:
+            self.assertEqual(saved.read(), "kept")
+        # No dialog is left behind, and the window goes on taking addresses.
+        self.assertEqual(s.windows_named("Again"), [])
+        s.type_address(s.url("/0/after.html"))
+        s.wait_title("After")
+        self.assertIsNone(s.client.process.poll())
+
     def test_killed_web_process_and_hostile_pages_leave_the_client_running(self):
         pages = {
             "/0/": PAGE_HEAD % "Slow" + ANALYSIS + "analyzeAll(60);</script></head><body></body></html>",
