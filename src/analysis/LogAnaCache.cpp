@@ -19,6 +19,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "platform/Translate.h"
 
 namespace balvek::analysis {
 namespace {
@@ -182,7 +183,8 @@ CacheKeyKind KindOfKey(std::u16string_view key) {
 
 std::string KeptCopyNotice(const std::string& kept) {
   char text[1024];
-  std::snprintf(text, sizeof text, "The analysis cache file was damaged; it is kept as %s", kept.c_str());
+  std::snprintf(text, sizeof text, platform::Translate("The analysis cache file was damaged; it is kept as %s"),
+                kept.c_str());
   return text;
 }
 

@@ -24,6 +24,9 @@ class CacheFile(E2E):
     def setUp(self):
         super().setUp()
         self.mounted = None
+        # English texts unless a test asks for another language.
+        self.env["LC_ALL"] = "C.UTF-8"
+        self.env.pop("LANGUAGE", None)
 
     def tearDown(self):
         if self.mounted:
@@ -87,6 +90,20 @@ class CacheFile(E2E):
                 self.assertEqual(third, table)
                 self.assertFalse([l for l in err.splitlines() if NOTICE.match(l)], err)
                 os.remove(kept)
+
+    def test_the_notice_is_in_the_users_language(self):
+        self.generate(3, seed=47)
+        os.makedirs(self.data_folder)
+        damaged = bytes(random.Random(9).randrange(256) for _ in range(2000))
+        with open(self.cache_file(), "wb") as f:
+            f.write(damaged)
+        self.env["LANGUAGE"] = "ja"
+        code, _, _, err = self.stats()
+        self.assertEqual(code, 0, err)
+        notice = re.search(r"^解析キャッシュのファイルが壊れていたため、(/\S+) として残しました$", err, re.M)
+        self.assertIsNotNone(notice, err)
+        with open(notice.group(1), "rb") as f:
+            self.assertEqual(f.read(), damaged)
 
     def full_disk(self):
         """A data folder on a full disk: a small tmpfs where this test may
