@@ -7,6 +7,7 @@
 
 #include "analysis/LogAnaCache.h"
 #include "platform/Messages.h"
+#include "platform/Translate.h"
 #include "webview/ExternalObject.h"
 #include "webview/PageMessages.h"
 
@@ -54,10 +55,9 @@ platform::LRESULT PageHost::HandleMessage(platform::WindowHandle window, std::ui
 void PageHost::TellKeptCopies() {
   analysis::LogAnaCache* cache = analysis::LogAnaCache::InstanceIfMade();
   if (!cache) return;
-  for (const std::string& kept : cache->TakeKeptCopies()) {
-    const std::string text = analysis::KeptCopyNotice(kept);
-    Forward(msg::kStatus, reinterpret_cast<platform::WPARAM>(text.c_str()));
-  }
+  // The left part is too narrow for the copy's name; the diagnostic log has it.
+  if (!cache->TakeKeptCopies().empty())
+    Forward(msg::kStatus, reinterpret_cast<platform::WPARAM>(platform::Translate("Damaged cache file kept aside")));
 }
 
 // Texts are copied into the message: the sender's buffer is valid only
