@@ -11,6 +11,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -163,8 +164,9 @@ void PruneKeptCopies(const std::string& path) {
   const fs::path file(path);
   const std::string prefix = file.filename().string() + ".damaged-";
   std::vector<std::pair<std::pair<std::string, int>, fs::path>> copies;
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path().empty() ? "." : file.parent_path(), error)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     if (name.starts_with(prefix)) copies.emplace_back(KeptCopyOrder(name.substr(prefix.size())), entry.path());
   }
