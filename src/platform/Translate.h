@@ -7,10 +7,11 @@
 
 namespace balvek::platform {
 
-// Takes the language from the environment (LC_ALL, LC_MESSAGES, LANG) and
-// the catalogue from <prefix>/share/locale, <prefix> being the folder two
-// levels above `binary` (bin/balvek-script, or lib/balvek-webext/...so one
-// level deeper: pass its folder). Called once at start-up.
+// Takes the language from the environment (LANGUAGE, LC_ALL, LC_MESSAGES,
+// LANG) and the catalogue from <prefix>/share/locale, <prefix> being the
+// folder above the one `binary` lies in: a program in <prefix>/bin passes
+// its own path, the web extension its folder <prefix>/lib/balvek-webext.
+// Called once at start-up.
 void UseTextCatalogue(const std::string& binary);
 
 // `text` in the user's language, or `text` itself when the catalogue has
