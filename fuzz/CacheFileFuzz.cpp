@@ -1,12 +1,16 @@
 // libFuzzer target: any bytes as the cache file "00.dat" (gzip or, as the
 // reader also takes it, plain). The loader must keep memory bounded by what
 // the stream holds, and what it loads must come back unchanged from a save
-// and a second load: every lasting entry with a value, with its player.
+// and a second load: every lasting entry with a value, with its player. A
+// file it cannot read whole is kept aside byte for byte, once, and what it
+// read stands in its place as a whole file; any other file is left as it is.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,13 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
   close(fd);
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,6 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   loaded.Load();
   FUZZ_CHECK(!loaded.dirty());
   const std::vector<Saved> kept = Lasting(loaded);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> copies = loaded.TakeKeptCopies();
+  FUZZ_CHECK(copies.size() <= 1);
+  if (copies.empty()) {
+    FUZZ_CHECK(ReadAll(input) == bytes);
+  } else {
+    FUZZ_CHECK(size > 0 && ReadAll(copies[0]) == bytes);
+    unlink(copies[0].c_str());
+    LogAnaCache replaced(input);
+    replaced.Load();
+    FUZZ_CHECK(replaced.TakeKeptCopies().empty());
+    FUZZ_CHECK(Lasting(replaced) == kept);
+  }
 
   unlink(output.c_str());
   LogAnaCache copy(output);

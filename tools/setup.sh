@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config gettext
   zlib1g-dev libglib2.0-dev libgtk-3-dev
   libwebkit2gtk-4.1-dev libjavascriptcoregtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -10,12 +10,17 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <utility>
 
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "platform/Translate.h"
 
 namespace balvek::analysis {
 namespace {
@@ -45,11 +50,17 @@ class CacheFileReader {
   CacheFileReader& operator=(const CacheFileReader&) = delete;
 
   bool is_open() const { return file_ != nullptr; }
-  bool at_end() const { return gzeof(file_) != 0; }
-
-  bool ReadExact(void* data, std::size_t size) {
-    return gzread(file_, data, static_cast<unsigned>(size)) == static_cast<int>(size);
+  // The gzip stream ended where it should, its check sum right: nothing
+  // was lost after the last byte read.
+  bool at_clean_end() {
+    int error = Z_OK;
+    gzerror(file_, &error);
+    return gzeof(file_) && error == Z_OK && !gzdirect(file_);
   }
+
+  // The bytes delivered: fewer at the end or at damage, -1 on an error.
+  int Read(void* data, std::size_t size) { return gzread(file_, data, static_cast<unsigned>(size)); }
+  bool ReadExact(void* data, std::size_t size) { return Read(data, size) == static_cast<int>(size); }
   bool ReadU32(std::uint32_t& value) {
     std::uint32_t v;
     if (!ReadExact(&v, sizeof v)) return false;
@@ -58,7 +69,9 @@ class CacheFileReader {
   }
   bool ReadString(std::u16string& text) {
     std::uint32_t units;
-    if (!ReadU32(units)) return false;
+    return ReadU32(units) && ReadUnits(units, text);
+  }
+  bool ReadUnits(std::uint32_t units, std::u16string& text) {
     text.clear();
     while (units > 0) {
       const std::uint32_t piece = std::min(units, kReadPieceUnits);
@@ -86,13 +99,18 @@ bool StoreEntry(LogAnaCache::Map& entries, std::u16string_view key, std::u16stri
 }
 
 // Loads every complete record of the open file into `entries`; the version
-// read stays 0xFFFFFFFF when the stream holds fewer than four bytes.
-void ReadRecords(CacheFileReader& reader, LogAnaCache::Map& entries, std::uint32_t& version) {
+// read stays 0xFFFFFFFF when the stream holds fewer than four bytes. True
+// when the file was a cache file of this version, read to its end whole.
+bool ReadRecords(CacheFileReader& reader, LogAnaCache::Map& entries, std::uint32_t& version) {
   version = 0xFFFFFFFFu;
-  if (!reader.ReadU32(version) || version != kCacheVersion) return;
+  if (!reader.ReadU32(version) || version != kCacheVersion) return false;
   std::u16string key, value, player;
-  while (!reader.at_end()) {
-    if (!reader.ReadString(key) || !reader.ReadString(value) || !reader.ReadString(player)) return;
+  for (;;) {
+    std::uint32_t units;
+    const int got = reader.Read(&units, sizeof units);
+    if (got == 0) return reader.at_clean_end();
+    if (got != static_cast<int>(sizeof units)) return false;
+    if (!reader.ReadUnits(units, key) || !reader.ReadString(value) || !reader.ReadString(player)) return false;
     StoreEntry(entries, key, value, player);
   }
 }
@@ -130,12 +148,46 @@ class SaveLock {
   int fd_;
 };
 
+constexpr std::size_t kKeptCopies = 3;
+
+// "<name>.damaged-YYYYMMDD-HHMMSS", with "-2", "-3"... when one was kept in
+// the same second: ordered by time, then by that number.
+std::pair<std::string, int> KeptCopyOrder(const std::string& suffix) {
+  constexpr std::size_t kTimeLength = 15;
+  const int number = suffix.size() > kTimeLength + 1 ? std::atoi(suffix.c_str() + kTimeLength + 1) : 1;
+  return {suffix.substr(0, kTimeLength), number};
+}
+
+// Removes all but the newest copies kept aside of `path`.
+void PruneKeptCopies(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path file(path);
+  const std::string prefix = file.filename().string() + ".damaged-";
+  std::vector<std::pair<std::pair<std::string, int>, fs::path>> copies;
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) copies.emplace_back(KeptCopyOrder(name.substr(prefix.size())), entry.path());
+  }
+  if (copies.size() <= kKeptCopies) return;
+  std::sort(copies.begin(), copies.end());
+  for (std::size_t i = 0; i + kKeptCopies < copies.size(); ++i) fs::remove_all(copies[i].second, error);
+}
+
 }  // namespace
 
 CacheKeyKind KindOfKey(std::u16string_view key) {
   if (!key.empty() && key[0] == u'!') return CacheKeyKind::kSettings;
   if (!key.empty() && (key[0] == u'.' || key[0] == u'#')) return CacheKeyKind::kTransient;
   return CacheKeyKind::kLasting;
+}
+
+std::string KeptCopyNotice(const std::string& kept) {
+  char text[1024];
+  std::snprintf(text, sizeof text, platform::Translate("The analysis cache file was damaged; it is kept as %s"),
+                kept.c_str());
+  return text;
 }
 
 namespace {
@@ -170,28 +222,55 @@ LogAnaCache::FileStamp LogAnaCache::StampOfFile(int fd) const {
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, true};
 }
 
+LogAnaCache::FileRead LogAnaCache::ReadFile(Map& entries) const {
+  FileRead read;
+  // The stamp comes from the file actually read: a save that replaces it
+  // afterwards is then seen as another process's work and merged.
+  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool missing = fd < 0 && errno == ENOENT;
+  read.stamp = StampOfFile(fd);
+  CacheFileReader reader(fd);
+  read.opened = reader.is_open();
+  const bool whole = read.opened && ReadRecords(reader, entries, read.version);
+  read.damaged = !missing && read.stamp.exists && read.stamp.size > 0 && !whole;
+  return read;
+}
+
 void LogAnaCache::Load() {
   std::lock_guard guard(lock_);
   entries_.clear();
   changed_.clear();
   cleared_ = false;
   dirty_ = false;
-  // The stamp comes from the file actually read: a save that replaces it
-  // afterwards is then seen as another process's work and merged.
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  stamp_ = StampOfFile(fd);
-  {
-    CacheFileReader reader(fd);
-    if (reader.is_open()) {
-      std::uint32_t version;
-      ReadRecords(reader, entries_, version);
-      platform::DebugLog("LogAnaCache Load %d / dwVersion=%d/%d\r\n", static_cast<int>(entries_.size()),
-                         static_cast<int>(version), static_cast<int>(kCacheVersion));
-    }
+  damaged_.reset();
+  const FileRead read = ReadFile(entries_);
+  stamp_ = read.stamp;
+  if (read.opened)
+    platform::DebugLog("LogAnaCache Load %d / dwVersion=%d/%d\r\n", static_cast<int>(entries_.size()),
+                       static_cast<int>(read.version), static_cast<int>(kCacheVersion));
+  if (read.damaged) {
+    damaged_ = read.stamp;
+    ReplaceDamaged();
   }
   // Changes a process made after the last save, perhaps one that ended
-  // without saving: they reach the file with the next save.
+  // without saving: they reach the file with the next save. Replayed after
+  // the damaged file was dealt with, so they never stand in for its loss.
   ApplyJournal();
+}
+
+void LogAnaCache::ReplaceDamaged() {
+  const SaveLock saveLock(path_);
+  // Another process found it too and has kept it aside and saved what it
+  // read: its new file is merged by the next save.
+  if (StampOfFile() != *damaged_) {
+    damaged_.reset();
+    return;
+  }
+  const WriteOutcome outcome = WriteFile(Records(), damaged_);
+  Written(outcome);
+  // Not written: the damaged file stays where it is, and the next save
+  // keeps it aside before writing.
+  if (!outcome.written) dirty_ = true;
 }
 
 void LogAnaCache::ApplyJournal() {
@@ -213,13 +292,13 @@ void LogAnaCache::ApplyJournal() {
 
 void LogAnaCache::MergeSavedByOthers() {
   const FileStamp now = StampOfFile();
-  if (!now.exists || now == stamp_ || cleared_) return;
+  if (!now.exists || now == stamp_) return;
   Map saved;
-  CacheFileReader reader(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  std::uint32_t version;
-  if (!reader.is_open()) return;
-  ReadRecords(reader, saved, version);
-  if (version != kCacheVersion) return;
+  // Read even after a clear, which takes nothing from it: a damaged file
+  // must be known to be kept aside.
+  const FileRead read = ReadFile(saved);
+  if (read.damaged) damaged_ = read.stamp;
+  if (cleared_ || read.version != kCacheVersion) return;
   // Keys this process did not change take the other's saved state: its new
   // values, and the absence of what it cleared.
   for (auto it = entries_.begin(); it != entries_.end();) {
@@ -232,7 +311,55 @@ void LogAnaCache::MergeSavedByOthers() {
     if (!changed_.contains(key)) entries_[key] = std::move(entry);
 }
 
-LogAnaCache::WriteOutcome LogAnaCache::WriteFile(const std::string& records) {
+std::string LogAnaCache::KeepAside() {
+  char time[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", &local);
+  const std::string first = path_ + ".damaged-" + time;
+  std::string kept = first;
+  for (int n = 2; platform::PathExists(kept); ++n) kept = first + "-" + std::to_string(n);
+  if (rename(path_.c_str(), kept.c_str()) != 0) {
+    platform::DebugLog("LogAnaCache cannot keep the damaged file %s as %s (errno=%d)\r\n", path_.c_str(), kept.c_str(),
+                       errno);
+    return {};
+  }
+  PruneKeptCopies(path_);
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(kept, error).lexically_normal();
+  if (!error) kept = absolute.string();
+  platform::DebugLog("LogAnaCache kept the damaged file as %s\r\n", kept.c_str());
+  return kept;
+}
+
+std::string LogAnaCache::Records() const {
+  std::string records;
+  std::size_t bytes = 0;
+  for (const auto& [key, entry] : entries_)
+    if (IsSaved(key, entry)) bytes += 12 + 2 * (key.size() + entry.value.size() + entry.player.size());
+  records.reserve(bytes);
+  for (const auto& [key, entry] : entries_) {
+    if (!IsSaved(key, entry)) continue;
+    AppendString(records, key);
+    AppendString(records, entry.value);
+    AppendString(records, entry.player);
+  }
+  return records;
+}
+
+void LogAnaCache::Written(const WriteOutcome& outcome) {
+  if (!outcome.kept.empty()) kept_.push_back(outcome.kept);
+  if (outcome.written || !outcome.kept.empty()) damaged_.reset();
+  if (outcome.written) stamp_ = StampOfFile();
+}
+
+std::vector<std::string> LogAnaCache::TakeKeptCopies() {
+  std::lock_guard guard(lock_);
+  return std::exchange(kept_, {});
+}
+
+LogAnaCache::WriteOutcome LogAnaCache::WriteFile(const std::string& records, const std::optional<FileStamp>& damaged) {
   const std::string fresh = path_ + ".new";
   const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return {};  // cannot be opened: stop silently, the old file stays
@@ -258,11 +385,17 @@ LogAnaCache::WriteOutcome LogAnaCache::WriteFile(const std::string& records) {
     // Closing writes the rest of the stream: a full disk often shows only here.
     if (gzclose(file) != Z_OK && !failure) failure = "SaveCache failed\r\n";
   }
-  if (!failure && (sync_fd < 0 || fsync(sync_fd) != 0 || !platform::CommitNewFile(fresh, path_)))
+  if (!failure && (sync_fd < 0 || fsync(sync_fd) != 0)) failure = "SaveCache failed\r\n";
+  // A damaged file is renamed aside, not replaced: the new file is complete
+  // by now, so it is never left without one of them at the path. A file
+  // changed since it was found damaged is another process's save.
+  std::string kept;
+  if (!failure && damaged && StampOfFile() == *damaged && (kept = KeepAside()).empty())
     failure = "SaveCache failed\r\n";
+  if (!failure && !platform::CommitNewFile(fresh, path_)) failure = "SaveCache failed\r\n";
   if (sync_fd >= 0) close(sync_fd);
   if (failure) unlink(fresh.c_str());
-  return {!failure, failure};
+  return {!failure, failure, std::move(kept)};
 }
 
 struct LogAnaCache::Snapshot {
@@ -274,6 +407,7 @@ struct LogAnaCache::Snapshot {
   // Given back to the store when the save fails.
   std::set<std::u16string, std::less<>> changed;
   bool cleared = false;
+  std::optional<FileStamp> damaged;
 };
 
 std::unique_ptr<LogAnaCache::Snapshot> LogAnaCache::TakeSnapshot() {
@@ -292,16 +426,8 @@ std::unique_ptr<LogAnaCache::Snapshot> LogAnaCache::TakeSnapshot() {
     snapshot->journalEnd = journal.Size();
   }
   platform::DebugLog("LogAnaCache Save %d\r\n", static_cast<int>(entries_.size()));
-  std::size_t bytes = 0;
-  for (const auto& [key, entry] : entries_)
-    if (IsSaved(key, entry)) bytes += 12 + 2 * (key.size() + entry.value.size() + entry.player.size());
-  snapshot->records.reserve(bytes);
-  for (const auto& [key, entry] : entries_) {
-    if (!IsSaved(key, entry)) continue;
-    AppendString(snapshot->records, key);
-    AppendString(snapshot->records, entry.value);
-    AppendString(snapshot->records, entry.player);
-  }
+  snapshot->records = Records();
+  snapshot->damaged = damaged_;
   snapshot->changed.swap(changed_);
   snapshot->cleared = std::exchange(cleared_, false);
   dirty_ = false;
@@ -309,8 +435,13 @@ std::unique_ptr<LogAnaCache::Snapshot> LogAnaCache::TakeSnapshot() {
 }
 
 LogAnaCache::WriteOutcome LogAnaCache::WriteSnapshot(Snapshot& snapshot) {
-  const WriteOutcome outcome = WriteFile(snapshot.records);
+  const WriteOutcome outcome = WriteFile(snapshot.records, snapshot.damaged);
+  if (outcome.written) {
+    std::lock_guard guard(saverLock_);
+    failureShown_ = false;
+  }
   std::lock_guard guard(lock_);
+  Written(outcome);
   if (!outcome.written) {
     // Everything the snapshot held is still to be saved.
     dirty_ = true;
@@ -322,7 +453,6 @@ LogAnaCache::WriteOutcome LogAnaCache::WriteSnapshot(Snapshot& snapshot) {
   // Changes appended since the snapshot keep the journal, with those before
   // them: replayed over the new file, those give what it holds already.
   if (snapshot.journalEnd >= 0 && journal.Size() == snapshot.journalEnd) journal.Empty();
-  stamp_ = StampOfFile();
   return outcome;
 }
 
@@ -353,9 +483,17 @@ bool LogAnaCache::ShowFailure() {
     std::lock_guard guard(saverLock_);
     failure = std::exchange(failure_, nullptr);
   }
-  // Shown with no lock held: a dialog may run script that uses the cache.
-  if (failure) platform::Dialogs().MessageBox(platform::kNoWindow, failure, "", platform::MB_OK);
+  if (failure) ReportFailure(failure);
   return !failure;
+}
+
+void LogAnaCache::ReportFailure(const char* failure) {
+  {
+    std::lock_guard guard(saverLock_);
+    if (std::exchange(failureShown_, true)) return;
+  }
+  // Shown with no lock held: a dialog may run script that uses the cache.
+  platform::Dialogs().MessageBox(platform::kNoWindow, failure, "", platform::MB_OK);
 }
 
 bool LogAnaCache::WaitForSave() {
@@ -381,7 +519,7 @@ bool LogAnaCache::Save() {
   if (!snapshot) return earlier;
   const WriteOutcome outcome = WriteSnapshot(*snapshot);
   snapshot.reset();
-  if (outcome.failure) platform::Dialogs().MessageBox(platform::kNoWindow, outcome.failure, "", platform::MB_OK);
+  if (outcome.failure) ReportFailure(outcome.failure);
   return outcome.written;
 }
 

@@ -13,6 +13,12 @@
 // saved after every analysis run that changed it, a save replaces the file
 // only once the new one is complete, and a save merges what another process
 // saved since this one last read the file instead of overwriting it.
+//
+// A file that cannot be read whole (not gzip, another version, cut short, a
+// read error) is never written over: it is renamed aside to
+// "00.dat.damaged-YYYYMMDD-HHMMSS" first (the three newest such copies are
+// kept), and what could be read is saved as the new file at once. A file of
+// zero bytes holds nothing to keep and counts as no file.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "analysis/CacheJournal.h"
 
@@ -37,6 +44,9 @@ struct CacheEntry {
 
 enum class CacheKeyKind { kSettings, kTransient, kLasting };
 CacheKeyKind KindOfKey(std::u16string_view key);
+
+// The player's one line about a damaged cache file kept aside as `kept`.
+std::string KeptCopyNotice(const std::string& kept);
 
 class LogAnaCache {
  public:
@@ -57,8 +67,9 @@ class LogAnaCache {
   LogAnaCache(const LogAnaCache&) = delete;
   LogAnaCache& operator=(const LogAnaCache&) = delete;
 
-  // Replaces the entries with the file's. A missing or unreadable file gives
-  // an empty store; a damaged one keeps every complete record before the damage.
+  // Replaces the entries with the file's. A missing file gives an empty
+  // store; a damaged one keeps every complete record before the damage, and
+  // is kept aside while those records are saved as the new file.
   void Load();
   // Writes the file when something lasting changed, after any save in
   // flight. False when a save was needed and failed: the previous file is
@@ -89,6 +100,10 @@ class LogAnaCache {
   // worker's copy of the keys. `visit` must not call back into the store.
   void ForEach(const std::function<void(const std::u16string& key, const CacheEntry& entry)>& visit) const;
 
+  // The absolute paths of the damaged files kept aside since the last call,
+  // oldest first: each is for the player to be told of once.
+  std::vector<std::string> TakeKeptCopies();
+
   bool dirty() const;
   std::size_t size() const;
   const std::string& path() const { return path_; }
@@ -102,17 +117,36 @@ class LogAnaCache {
     bool operator==(const FileStamp&) const = default;
   };
 
+  // What reading the file now at the path into a map found.
+  struct FileRead {
+    bool opened = false;
+    // There is a file, not of zero bytes, and it was not read whole.
+    bool damaged = false;
+    std::uint32_t version = 0xFFFFFFFFu;
+    FileStamp stamp;
+  };
+  FileRead ReadFile(Map& entries) const;
+  // A damaged file found by Load: kept aside and replaced by what was read.
+  void ReplaceDamaged();
   void MergeSavedByOthers();
   // Applies the journal's changes (every process's, in order) to the
   // entries; lasting entries only, as a transient one is never journaled.
   void ApplyJournal();
   // A file that cannot even be opened is passed over silently: neither
-  // written nor a failure message.
+  // written nor a failure message. A damaged file still at the path is
+  // renamed aside before the new one takes its place; when that fails,
+  // nothing is written over it.
   struct WriteOutcome {
     bool written = false;
     const char* failure = nullptr;
+    std::string kept;  // the damaged file's new path, when one was kept
   };
-  WriteOutcome WriteFile(const std::string& records);
+  WriteOutcome WriteFile(const std::string& records, const std::optional<FileStamp>& damaged);
+  // Renames the file at the path aside; its new path, empty on failure.
+  std::string KeepAside();
+  // A write's result for the store: under the lock.
+  void Written(const WriteOutcome& outcome);
+  std::string Records() const;
   // What a save writes, copied under the lock; null when nothing changed.
   struct Snapshot;
   std::unique_ptr<Snapshot> TakeSnapshot();
@@ -120,6 +154,9 @@ class LogAnaCache {
   WriteOutcome WriteSnapshot(Snapshot& snapshot);
   void RunSaves();
   bool ShowFailure();
+  // Shows a failed save's message, unless one was shown since the last save
+  // that succeeded: a page that goes on storing gets it once, not per save.
+  void ReportFailure(const char* failure);
   // Of the open `fd`, or of the path when fd is -1.
   FileStamp StampOfFile(int fd = -1) const;
 
@@ -132,6 +169,9 @@ class LogAnaCache {
   std::set<std::u16string, std::less<>> changed_;
   bool cleared_ = false;
   FileStamp stamp_;
+  // The file at the path as found damaged, until it is kept aside.
+  std::optional<FileStamp> damaged_;
+  std::vector<std::string> kept_;
   CacheJournal journal_;
 
   // The saving thread. `saver_` is started and joined by the thread that
@@ -141,6 +181,7 @@ class LogAnaCache {
   bool saving_ = false;
   bool again_ = false;
   const char* failure_ = nullptr;
+  bool failureShown_ = false;
 };
 
 }  // namespace balvek::analysis

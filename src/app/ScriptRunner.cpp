@@ -40,6 +40,8 @@ class Runner {
   int Run(const ScriptRunOptions& options, const std::string& source, const std::string& path);
   // The SIGINT or SIGTERM that ended the run, or 0.
   int signal() const { return signal_; }
+  // The script gave exit() a status: the run's status is that one.
+  bool ownStatus() const { return ownStatus_; }
 
  private:
   void InstallGlobals(const std::vector<std::string>& args);
@@ -70,6 +72,7 @@ class Runner {
   std::map<int, Timer> timers_;
   int nextTimer_ = 1;
   std::optional<int> exitCode_;
+  bool ownStatus_ = false;
   int signal_ = 0;
 };
 
@@ -138,7 +141,8 @@ void Runner::InstallGlobals(const std::vector<std::string>& args) {
     return script::S_OK;
   });
   page.DefineFunction(u"exit", [this](std::span<const Variant> values, Variant*) {
-    Exit(!values.empty() && values[0].Is(script::VT_I4) ? values[0].i4() : 0);
+    ownStatus_ = !values.empty() && values[0].Is(script::VT_I4);
+    Exit(ownStatus_ ? values[0].i4() : 0);
     return kExitRequested;
   });
   page.DefineFunction(u"load", [this](std::span<const Variant> values, Variant*) { return Load(values); });
@@ -244,8 +248,13 @@ int RunScriptFile(const ScriptRunOptions& options, std::ostream& out, std::ostre
     return 1;
   }
   Runner runner(out, err);
-  const int code = runner.Run(options, source.str(), path);
-  if (analysis::LogAnaCache* cache = analysis::LogAnaCache::InstanceIfMade()) cache->Save();
+  int code = runner.Run(options, source.str(), path);
+  if (analysis::LogAnaCache* cache = analysis::LogAnaCache::InstanceIfMade()) {
+    // What the page stored is lost: the run failed, whatever its script
+    // ended with, unless it named its own status.
+    if (!cache->Save() && !runner.ownStatus()) code = 1;
+    for (const std::string& kept : cache->TakeKeptCopies()) err << analysis::KeptCopyNotice(kept) << '\n';
+  }
   if (runner.signal()) {
     out.flush();
     err.flush();

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "analysis/CacheLayout.h"
 #include "analysis/GzipFiles.h"
 #include "fakes/DebugLogListener.h"
 #include "fakes/RecordingDialogs.h"
@@ -22,25 +23,7 @@ using balvek::testing::ReadGzip;
 using balvek::testing::TempDir;
 using balvek::testing::WriteGzip;
 
-// The file layout written independently of the store: u32 LE lengths, UTF-16LE text.
-struct Layout {
-  std::string bytes;
-  Layout& U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  Layout& Text(std::u16string_view s) {
-    U32(static_cast<std::uint32_t>(s.size()));
-    for (char16_t c : s) {
-      bytes += static_cast<char>(c & 0xFF);
-      bytes += static_cast<char>(c >> 8);
-    }
-    return *this;
-  }
-  Layout& Record(std::u16string_view key, std::u16string_view value, std::u16string_view player) {
-    return Text(key).Text(value).Text(player);
-  }
-};
+using Layout = balvek::testing::CacheLayout;
 
 std::vector<std::u16string> Keys(const LogAnaCache& cache) {
   std::vector<std::u16string> keys;
@@ -286,6 +269,29 @@ TEST_F(CacheTest, FailedBackgroundSaveIsShownByTheNextWait) {
   LogAnaCache reloaded(path_);
   reloaded.Load();
   EXPECT_EQ(reloaded.size(), 2u);
+}
+
+// A page that goes on storing while the disk stays full hears of it once;
+// after a save that succeeds, a new failure is shown again.
+TEST_F(CacheTest, AFailureIsShownOnceUntilASaveSucceeds) {
+  LogAnaCache cache(path_);
+  ASSERT_EQ(symlink("/dev/full", (path_ + ".new").c_str()), 0);
+  cache.Set(u"a", std::u16string(100000, u'x'), std::nullopt);
+  cache.SaveInBackground();
+  EXPECT_FALSE(cache.WaitForSave());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ASSERT_EQ(symlink("/dev/full", (path_ + ".new").c_str()), 0);
+    cache.Set(u"b", std::u16string(100000, u'0' + attempt), std::nullopt);
+    EXPECT_FALSE(cache.Save());
+  }
+  EXPECT_EQ(dialogs_.boxes.size(), 1u);
+
+  EXPECT_TRUE(cache.Save());
+  ASSERT_EQ(symlink("/dev/full", (path_ + ".new").c_str()), 0);
+  cache.Set(u"c", std::u16string(100000, u'y'), std::nullopt);
+  EXPECT_FALSE(cache.Save());
+  ASSERT_EQ(dialogs_.boxes.size(), 2u);
+  EXPECT_EQ(dialogs_.boxes[1].text, "SaveCache failed\r\n");
 }
 
 // Two stores on one file stand for two processes of the client: neither

@@ -71,7 +71,9 @@ class Package(unittest.TestCase):
                     os.path.join(share, "metainfo", APP_ID + ".metainfo.xml"),
                     os.path.join(share, "icons", "hicolor", "scalable", "apps", APP_ID + ".svg"),
                     # The client's own pages, found from ../share/balvek/pages.
-                    os.path.join(share, "balvek", "pages", "stats", "index.html")]
+                    os.path.join(share, "balvek", "pages", "stats", "index.html"),
+                    # The client's own texts in Japanese, found from ../share/locale.
+                    os.path.join(share, "locale", "ja", "LC_MESSAGES", "balvek.mo")]
         expected += [os.path.join(share, "icons", "hicolor", f"{n}x{n}", "apps", APP_ID + ".png")
                      for n in (16, 24, 32, 48, 256)]
         for path in expected:

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/DataFolder.h"
 #include "app/ScriptRunner.h"
 #include "platform/CommandLine.h"
 #include "platform/Dialogs.h"
+#include "platform/Translate.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   // A reader that goes away (`| head`) fails the page's print, not the
   // run: the run still ends and saves what the page stored.
   std::signal(SIGPIPE, SIG_IGN);
+  balvek::platform::UseTextCatalogue(balvek::app::ProgramPath());
   balvek::app::ScriptRunOptions options;
   balvek::platform::ConsoleDialogOptions dialogs;
   int i = 1;

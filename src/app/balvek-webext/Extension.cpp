@@ -2,15 +2,18 @@
 // client's web context. Each page gets a PageHost, each document of its main
 // frame its window.external, and every request the page makes the client's
 // header.
+#include <dlfcn.h>
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/balvek-webext/PageHost.h"
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
+#include "platform/Translate.h"
 #include "platform/Window.h"
 #include "webview/DialogForwarder.h"
 #include "webview/PageMessages.h"
@@ -65,6 +68,14 @@ void TakeInitializationData(GVariant* data) {
   if (g_variant_lookup(data, msg::kServiceHostKey, "&s", &text) && *text) setenv("BALVEK_SERVICE_HOST", text, 1);
 }
 
+// The catalogue lies under the prefix of this module's folder
+// (lib/balvek-webext), not of the web process's program.
+void UseTextCatalogue() {
+  Dl_info module{};
+  if (dladdr(reinterpret_cast<void*>(&UseTextCatalogue), &module) && module.dli_fname)
+    platform::UseTextCatalogue(std::filesystem::path(module.dli_fname).parent_path().string());
+}
+
 }  // namespace
 }  // namespace balvek::app
 
@@ -72,6 +83,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
                                                                                  const GVariant* data) {
   using namespace balvek;
   app::TakeInitializationData(const_cast<GVariant*>(data));
+  app::UseTextCatalogue();
   platform::BindMainThread();
   platform::SetDialogService(&app::Forwarder());
   g_signal_connect(extension, "page-created", G_CALLBACK(app::OnPageCreated), nullptr);

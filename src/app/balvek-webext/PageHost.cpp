@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/LogAnaCache.h"
 #include "platform/Messages.h"
+#include "platform/Translate.h"
 #include "webview/ExternalObject.h"
 #include "webview/PageMessages.h"
 
@@ -34,7 +36,11 @@ void PageHost::NewDocument(WebKitFrame* frame) {
 
 platform::LRESULT PageHost::HandleMessage(platform::WindowHandle window, std::uint32_t message,
                                           platform::WPARAM wParam, platform::LPARAM lParam) {
-  if (attached_.Handle(window, message, lParam)) return 0;
+  if (attached_.Handle(window, message, lParam)) {
+    // The run has ended and shown its last text: the notice stays in view.
+    if (message == platform::WM__MAINTHREAD_DETACH) TellKeptCopies();
+    return 0;
+  }
   if (message != platform::WM__NAMED_COMMAND || !lParam) return 0;
   const std::string_view command = reinterpret_cast<const char*>(lParam);
   if (command == "GETEXTERNAL") {
@@ -44,6 +50,14 @@ platform::LRESULT PageHost::HandleMessage(platform::WindowHandle window, std::ui
     Forward(reinterpret_cast<const char*>(lParam), wParam);
   }
   return 0;
+}
+
+void PageHost::TellKeptCopies() {
+  analysis::LogAnaCache* cache = analysis::LogAnaCache::InstanceIfMade();
+  if (!cache) return;
+  // The left part is too narrow for the copy's name; the diagnostic log has it.
+  if (!cache->TakeKeptCopies().empty())
+    Forward(msg::kStatus, reinterpret_cast<platform::WPARAM>(platform::Translate("Damaged cache file kept aside")));
 }
 
 // Texts are copied into the message: the sender's buffer is valid only

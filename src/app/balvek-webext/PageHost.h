@@ -33,6 +33,9 @@ class PageHost final : public platform::MessageHandler {
 
  private:
   void Forward(const char* command, platform::WPARAM argument);
+  // A line in the status bar when damaged cache files were kept aside since
+  // the last time: the store lives in this process.
+  void TellKeptCopies();
   void CloseDocument();
 
   WebKitWebPage* page_;

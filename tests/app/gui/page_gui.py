@@ -6,6 +6,7 @@ hostile page stops the client or loses what the page stored.
 
 usage: page_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. PageGui.test_killed_web_process]
 """
+import gzip
 import json
 import os
 import signal
@@ -169,6 +170,40 @@ function ask() {
         s.type_address(s.url("/0/after.html"))
         s.wait_title("After")
         self.assertIsNone(s.client.process.poll())
+
+    def test_a_damaged_cache_file_is_kept_and_told_in_the_status_bar_after_the_run(self):
+        damaged = bytes(range(256)) * 20
+
+        def prepare(records):
+            subprocess.run([os.path.join(gui_support.BIN, "balvek-recgen"), records, "--games", "3", "--seed", "4"],
+                           check=True, capture_output=True, timeout=120)
+            data = os.path.join(os.path.dirname(records), "data", "D-ORB", "balvek", "app")
+            os.makedirs(data)
+            with open(os.path.join(data, "00.dat"), "wb") as out:
+                out.write(damaged)
+
+        page = PAGE_HEAD % "Damaged" + ANALYSIS + "analyzeAll(0);</script></head><body></body></html>"
+        for language, notice in ((None, "Damaged cache file kept aside"), ("ja", "壊れたキャッシュファイルを別名で残しました")):
+            with self.subTest(language=language):
+                s = Session(self, {"/0/": page}, settings=CONFIG, before_start=prepare, language=language)
+                self.addCleanup(s.close)
+                wait_for(lambda: self.reports(s, "end"), 60, "the analysis to end")
+                # Shown after the run's "done", where it stays.
+                s.wait_status(notice, "")
+                kept = [name for name in os.listdir(s.data) if name.startswith("00.dat.damaged-")]
+                self.assertEqual(len(kept), 1, os.listdir(s.data))
+                with open(os.path.join(s.data, kept[0]), "rb") as copy:
+                    self.assertEqual(copy.read(), damaged)
+                if s.log.sock:
+                    path = os.path.join(os.path.realpath(s.data), kept[0])
+                    self.assertIn("LogAnaCache kept the damaged file as %s\r\n" % path, s.log_lines())
+                # The run's results reach the new file (the page's store is
+                # saved after each run), which is whole: nothing more is kept.
+                cache = os.path.join(s.data, "00.dat")
+                wait_for(lambda: gzip.open(cache).read().count("v:".encode("utf-16-le")) == 3, 15,
+                         "the results saved")
+                self.assertEqual([n for n in os.listdir(s.data) if n.startswith("00.dat.damaged-")], kept)
+                s.close()
 
     def test_killed_web_process_and_hostile_pages_leave_the_client_running(self):
         pages = {
