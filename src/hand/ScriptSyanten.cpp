@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "hand/Syanten.h"
+#include "hand/Ukeire.h"
 #include "platform/DebugLog.h"
 #include "script/Invoke.h"
 
@@ -40,6 +42,18 @@ HRESULT ReadValues(script::DispParams& params, std::array<std::int32_t, N>& valu
   return script::S_OK;
 }
 
+// A text of 34 digits 0..4 as counts per kind.
+bool ReadCounts(const script::Variant& argument, CountVector& counts) {
+  if (!argument.Is(script::VT_BSTR)) return false;
+  const std::u16string text = argument.bstr().Text();
+  if (text.size() != counts.size()) return false;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'4') return false;
+    counts[i] = static_cast<std::uint8_t>(text[i] - u'0');
+  }
+  return true;
+}
+
 }  // namespace
 
 HRESULT mjCalcSyanten14(script::DispParams& params, script::Variant* result) {
@@ -67,6 +81,27 @@ HRESULT mjCalcSyanten34(script::DispParams& params, script::Variant* result) {
   for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = static_cast<std::uint8_t>(values[i] & 0xFF);
   const int syanten = CalcSyanten(counts);
   if (result) *result = script::Variant::I4(syanten);
+  return script::S_OK;
+}
+
+HRESULT mjCalcUkeire(script::DispParams& params, script::Variant* result) {
+  // Script order: the hand, then the tiles seen (rgvarg holds them reversed).
+  CountVector hand, seen;
+  if (params.cArgs != 2 || !ReadCounts(params.rgvarg[1], hand) || !ReadCounts(params.rgvarg[0], seen))
+    return script::E_INVALIDARG;
+  std::array<UkeireEntry, kKinds> entries;
+  const std::size_t n = CalcUkeire(hand, seen, entries);
+  std::u16string text;
+  const auto append = [&text](int value) {
+    if (!text.empty()) text += u',';
+    for (const char c : std::to_string(value)) text += static_cast<char16_t>(c);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    append(entries[i].kind);
+    append(entries[i].syanten);
+    append(entries[i].acceptance);
+  }
+  if (result) *result = script::Variant::String(script::Bstr(std::move(text)));
   return script::S_OK;
 }
 

@@ -10,5 +10,9 @@ namespace balvek::hand {
 script::HRESULT mjCalcSyanten14(script::DispParams& params, script::Variant* result);
 // Up to 34 counts per kind (0..4) -> VT_I4 shanten number.
 script::HRESULT mjCalcSyanten34(script::DispParams& params, script::Variant* result);
+// Two texts of 34 digits 0..4, the counts per kind of a 3n+2 closed hand and
+// of the tiles seen -> VT_BSTR "kind,syanten,acceptance" for every kind held,
+// ascending, all joined by commas (CalcUkeire).
+script::HRESULT mjCalcUkeire(script::DispParams& params, script::Variant* result);
 
 }  // namespace balvek::hand

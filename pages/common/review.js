@@ -1,0 +1,368 @@
+// The player's games and the review of their discards, from the record
+// analyzer: one entry per record, kept in the analysis cache under
+// KEY_PREFIX + the record name with a value that starts with VERSION (a new
+// VERSION makes every record be replayed once more). Shared by the game
+// list, the replay viewer, the statistics page's share of best discards and
+// scripts/review.js. Needs table.js.
+//
+// The owner is the record's seat tw. A decision is each discard of the owner
+// made while the owner had not declared riichi before that turn (the riichi
+// discard itself is one). For each kind k in the closed hand before the
+// discard, s(k) is the count-form shanten of the hand less one k, and a(k)
+// the sum, over the kinds t that lower it when added, of the tiles of t the
+// owner has not seen: 4 less the distinct tiles of t in the owner's hand, in
+// any river, in any meld and among the dora indicators shown (in a
+// three-player game 2m to 8m have no tiles: all seen). The best discards are
+// those of the lowest s and, among them, the highest a.
+var BalvekReview = (function () {
+  "use strict";
+
+  var VERSION = "rv1";
+  var KEY_PREFIX = "review:";
+  var KINDS = ["4-east", "4-south", "3-east", "3-south"];
+  var B36 = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+  function isThree(gameType) { return (gameType & 0x10) !== 0; }
+
+  // ---- one decision ----------------------------------------------------------
+
+  // The candidates of a discard from `hand` (tile ids, 3n+2) with the tiles
+  // seen besides the hand (`seenIds`: 136 flags, `seenKinds`: their counts).
+  // Returns {candidates: [{kind, shanten, acceptance}], bestShanten,
+  // bestAcceptance, best: [kinds ascending]}.
+  function decide(external, hand, seenIds, seenKinds, three) {
+    var counts = [], seen = [], t;
+    for (t = 0; t < 34; ++t) {
+      counts.push(0);
+      seen.push(seenKinds[t]);
+    }
+    for (var i = 0; i < hand.length; ++i) {
+      counts[hand[i] >> 2] += 1;
+      if (!seenIds[hand[i]]) seen[hand[i] >> 2] += 1;
+    }
+    if (three) for (t = 1; t <= 7; ++t) seen[t] = 4;
+    for (t = 0; t < 34; ++t) if (seen[t] > 4) seen[t] = 4;
+    var values = String(external.mjCalcUkeire(counts.join(""), seen.join(""))).split(",");
+    var candidates = [], bestShanten = 99, bestAcceptance = -1;
+    for (i = 0; i + 2 < values.length; i += 3) {
+      var c = { kind: +values[i], shanten: +values[i + 1], acceptance: +values[i + 2] };
+      candidates.push(c);
+      if (c.shanten < bestShanten || (c.shanten === bestShanten && c.acceptance > bestAcceptance)) {
+        bestShanten = c.shanten;
+        bestAcceptance = c.acceptance;
+      }
+    }
+    var best = [];
+    candidates.forEach(function (c) {
+      if (c.shanten === bestShanten && c.acceptance === bestAcceptance) best.push(c.kind);
+    });
+    return { candidates: candidates, bestShanten: bestShanten, bestAcceptance: bestAcceptance, best: best };
+  }
+
+  // A decision as the review reports it.
+  function decision(round, turn, kind, d) {
+    var chosen = null;
+    for (var i = 0; i < d.candidates.length; ++i) if (d.candidates[i].kind === kind) chosen = d.candidates[i];
+    return { round: round, turn: turn, discard: kind, shanten: chosen ? chosen.shanten : null,
+             acceptance: chosen ? chosen.acceptance : null, bestShanten: d.bestShanten,
+             bestAcceptance: d.bestAcceptance, best: d.best };
+  }
+
+  function isBest(d) { return d.best.indexOf(d.discard) >= 0; }
+  // Tiles of acceptance the discard gave up against the best one.
+  function givenUp(d) { return isBest(d) ? 0 : Math.max(0, d.bestAcceptance - d.acceptance); }
+
+  function summarize(decisions) {
+    var s = { decisions: decisions.length, best: 0, givenUp: 0, lost: 0 };
+    decisions.forEach(function (d) {
+      if (isBest(d)) s.best += 1;
+      else s.lost += 1;
+      s.givenUp += givenUp(d);
+    });
+    return s;
+  }
+
+  // ---- packing the decisions of a record -------------------------------------
+  // Rounds are separated by "/", decisions by "."; within one: the discarded
+  // kind (1 char), shanten + 1 (1), acceptance (2), the best shanten + 1 (1),
+  // the best acceptance (2), then the best kinds (1 char each). A round's
+  // decisions are its owner's first discards in order, so the turn is the place.
+
+  function b36(n, width) {
+    var text = "";
+    for (var i = 0; i < width; ++i) {
+      text = B36.charAt(n % 36) + text;
+      n = Math.floor(n / 36);
+    }
+    return text;
+  }
+
+  function pack(decisions, rounds) {
+    var byRound = [];
+    for (var r = 0; r < rounds; ++r) byRound.push([]);
+    decisions.forEach(function (d) {
+      byRound[d.round].push(B36.charAt(d.discard) + b36(d.shanten + 1, 1) + b36(d.acceptance, 2) +
+                            b36(d.bestShanten + 1, 1) + b36(d.bestAcceptance, 2) +
+                            d.best.map(function (k) { return B36.charAt(k); }).join(""));
+    });
+    return byRound.map(function (list) { return list.join("."); }).join("/");
+  }
+
+  function unpack(text) {
+    var out = [];
+    if (!text) return out;
+    text.split("/").forEach(function (round, r) {
+      if (!round) return;
+      round.split(".").forEach(function (item, j) {
+        var best = [];
+        for (var i = 7; i < item.length; ++i) best.push(B36.indexOf(item.charAt(i)));
+        out.push({ round: r, turn: j, discard: B36.indexOf(item.charAt(0)),
+                   shanten: parseInt(item.charAt(1), 36) - 1, acceptance: parseInt(item.substr(2, 2), 36),
+                   bestShanten: parseInt(item.charAt(4), 36) - 1, bestAcceptance: parseInt(item.substr(5, 2), 36),
+                   best: best });
+      });
+    });
+    return out;
+  }
+
+  // ---- one record --------------------------------------------------------------
+
+  // The owner's place by final score among the seats that played; equal
+  // scores go to the lower seat.
+  function placement(owari, seat, seats) {
+    var place = 1;
+    for (var s = 0; s < seats; ++s) {
+      if (s === seat) continue;
+      if (owari[2 * s] > owari[2 * seat] || (owari[2 * s] === owari[2 * seat] && s < seat)) ++place;
+    }
+    return place;
+  }
+
+  // Follows one record's events on a BalvekTable and reviews the owner's
+  // decisions. The replay viewer and the folder run both drive it.
+  function Recorder(external, info, players) {
+    this.external = external;
+    this.name = String(info.filetw);
+    this.owner = info.tw;
+    this.gameType = info.wGameType;
+    this.players = players;
+    this.names = [];
+    for (var s = 0; s < 4; ++s) this.names.push(String(players[s].un));
+    this.three = isThree(this.gameType);
+    this.table = new BalvekTable.Table(this.three ? 3 : 4);
+    this.decisions = [];
+    this.turn = 0;        // the owner's discards in this round
+    this.declared = 0;    // 1: riichi declared, its discard to come; 2: discarded
+    this.lastReview = null; // the candidates of the owner's last decision
+  }
+
+  Recorder.prototype.sceneBegin = function (seed0, seed1, seed2, doraList) {
+    var hands = [], scores = [];
+    for (var s = 0; s < 4; ++s) {
+      var hand = this.players[s].tehai;
+      hands.push(hand.length ? Array.prototype.slice.call(hand.toArray()) : []);
+      scores.push(this.players[s].ten * 100);
+    }
+    // The fourth seat of a three-player game is dealt no hand.
+    if (this.table.round < 0 && !hands[3].length) this.three = true;
+    this.table.sceneBegin(seed0, seed1, seed2, doraList || [], hands, scores);
+    this.turn = 0;
+    this.declared = 0;
+  };
+
+  Recorder.prototype.dahai = function (who, tile) {
+    this.lastReview = null;
+    if (who === this.owner) {
+      if (this.declared !== 2) {
+        var t = this.table;
+        var d = decide(this.external, t.hands[who], t.seenIds, t.seenKinds, this.three);
+        this.lastReview = d;
+        this.decisions.push(decision(t.round, this.turn, tile >> 2, d));
+        if (this.declared === 1) this.declared = 2;
+      }
+      this.turn += 1;
+    }
+    this.table.dahai(who, tile);
+  };
+
+  Recorder.prototype.reach = function (who) {
+    if (who === this.owner && this.declared === 0) this.declared = 1;
+    this.table.reach(who);
+  };
+
+  Recorder.prototype.kind = function () {
+    return (this.three ? "3-" : "4-") + ((this.gameType & 0x08) ? "south" : "east");
+  };
+
+  // The record's entry once its last event is in.
+  Recorder.prototype.entry = function (owari) {
+    var seats = this.three ? 3 : 4, scores = [], points = [];
+    for (var s = 0; s < seats; ++s) {
+      scores.push(Math.round(owari[2 * s] * 100));
+      points.push(owari[2 * s + 1]);
+    }
+    return { name: this.name, owner: this.owner, gameType: this.gameType, kind: this.kind(),
+             players: this.names.slice(0, seats), scores: scores, points: points,
+             place: placement(owari, this.owner, seats), rounds: this.table.round + 1,
+             summary: summarize(this.decisions), d: pack(this.decisions, this.table.round + 1) };
+  };
+
+  // The analyzer's callbacks that feed a Recorder, for options objects.
+  // `hooks.begin(recorder)` is called at each OnLogBegin, `hooks.after(name)`
+  // after each event, `hooks.end(recorder, owari)` at OnLogEnd.
+  function callbacks(external, hooks) {
+    var rec = null;
+    function after(name) { if (hooks.after) hooks.after(name, rec); }
+    return {
+      OnLogBegin: function (info, players) {
+        rec = new Recorder(external, info, players);
+        if (hooks.begin) hooks.begin(rec);
+      },
+      OnSceneBegin: function (s0, s1, s2, s3, s4, doraList) { rec.sceneBegin(s0, s1, s2, doraList); after("scene"); },
+      OnTsumo: function (who, tile) { rec.table.tsumo(who, tile); after("tsumo"); },
+      OnDahai: function (who, tile) { rec.dahai(who, tile); after("dahai"); },
+      OnNaki: function (who, m, type, from, t0, t1, t2, t3) {
+        rec.table.naki(who, m, type, from, [t0, t1, t2, t3]);
+        after("naki");
+      },
+      OnDora: function (tile) { rec.table.addDora(tile); after("dora"); },
+      OnReach: function (who) { rec.reach(who); after("reach"); },
+      OnAgari: function (who, fu, points, limit, yaku, yakuExtra, ura, sc, pao, from) {
+        rec.table.agari({ what: "agari", who: who, from: from, fu: fu, points: points, limit: limit,
+                          yaku: Array.prototype.slice.call(yaku || []),
+                          yakuExtra: Array.prototype.slice.call(yakuExtra || []),
+                          ura: Array.prototype.slice.call(ura || []), sc: Array.prototype.slice.call(sc || []),
+                          pao: pao, hand: rec.table.hands[who].slice() });
+        after("agari");
+      },
+      OnRyuukyoku: function (type, sc, ready) {
+        rec.table.ryuukyoku({ what: "ryuukyoku", type: String(type || ""), sc: Array.prototype.slice.call(sc || []),
+                              ready: Array.prototype.slice.call(ready || []) });
+        after("ryuukyoku");
+      },
+      OnLogEnd: function (owari) {
+        var done = rec;
+        rec = null;
+        if (hooks.end) hooks.end(done, Array.prototype.slice.call(owari || []));
+      }
+    };
+  }
+
+  // ---- cache -------------------------------------------------------------------
+
+  function encode(entry) { return VERSION + "|" + JSON.stringify(entry); }
+  function decode(text) {
+    text = String(text);
+    if (text.slice(0, VERSION.length + 1) !== VERSION + "|") return null;
+    try {
+      var e = JSON.parse(text.slice(VERSION.length + 1));
+      return e && typeof e.name === "string" && e.summary ? e : null;
+    } catch (x) {
+      return null;
+    }
+  }
+
+  // The decisions of an entry, unpacked.
+  function decisions(entry) { return unpack(entry.d); }
+
+  // ---- a run over the record folder ----------------------------------------------
+
+  // Starts an analysis; `onEnd` is called when it finishes. `only`: a record
+  // name to restrict the run to. The run holds the entries in `entries`, the
+  // counts in `counts` ({cached, replayed}), the analyzer in `analyzer`, the
+  // pass in `phase`, in `current` the record being replayed, in `refused`
+  // the records whose replay failed and in `unread` (at the end) the number
+  // passed over unread.
+  function start(external, onEnd, only) {
+    var analyzer = external.mjCommand("CREATEINSTANCE::LOGANA1.0");
+    var cache = analyzer.cache;
+    var run = { analyzer: analyzer, entries: [], counts: { cached: 0, replayed: 0 }, phase: "", current: null,
+                refused: [], unread: 0 };
+    var known = {};
+    var options = callbacks(external, {
+      begin: function (rec) {
+        if (run.current) run.refused.push(run.current);
+        run.current = rec.name;
+        run.phase = "replay";
+      },
+      end: function (rec, owari) {
+        var entry = rec.entry(owari);
+        cache.set(KEY_PREFIX + entry.name, encode(entry), entry.players[entry.owner] || "");
+        run.counts.replayed += 1;
+        run.current = null;
+        run.entries.push(entry);
+      }
+    });
+    options.Array = Array;
+    options.sortAs = "CTimeAscent";
+    options.OnEnumCache = function (key) {
+      run.phase = "cache";
+      key = String(key);
+      if (key.slice(0, KEY_PREFIX.length) !== KEY_PREFIX) return;
+      if (only && key.slice(KEY_PREFIX.length) !== only) return;
+      var e = decode(cache.get(key));
+      if (!e) return;  // an older form: the record is replayed again
+      known[key] = true;
+      run.counts.cached += 1;
+      run.entries.push(e);
+    };
+    options.OnEnumLog = function (info) {
+      run.phase = "records";
+      var name = String(info.filetw);
+      return (!only || name === only) && !known[KEY_PREFIX + name];
+    };
+    options.OnAnalyzeEnd = function () {
+      if (run.current) run.refused.push(run.current);
+      run.current = null;
+      run.unread = Math.max(0, analyzer.nTotal - run.counts.replayed - run.refused.length);
+      run.phase = "done";
+      if (onEnd) onEnd();
+    };
+    analyzer.analyze(options);
+    return run;
+  }
+
+  // ---- over many games ---------------------------------------------------------
+
+  // The owners' names, most games first.
+  function owners(entries) {
+    var n = {};
+    entries.forEach(function (e) {
+      var name = e.players[e.owner] || "";
+      n[name] = (n[name] || 0) + 1;
+    });
+    return Object.keys(n).sort(function (a, b) { return n[b] - n[a] || (a < b ? -1 : a > b ? 1 : 0); });
+  }
+
+  // The games of one owner, newest first.
+  function gamesOf(entries, player) {
+    return entries.filter(function (e) { return (e.players[e.owner] || "") === player; })
+        .sort(function (a, b) { return a.name < b.name ? 1 : a.name > b.name ? -1 : 0; });
+  }
+
+  // The share of best discards per game kind of one owner: {kinds: {kind:
+  // {games, decisions, best, givenUp, share}}, all: {...}}.
+  function bestShares(entries, player) {
+    function blank() { return { games: 0, decisions: 0, best: 0, givenUp: 0, share: null }; }
+    var out = { kinds: {}, all: blank() };
+    entries.forEach(function (e) {
+      if ((e.players[e.owner] || "") !== player) return;
+      var k = out.kinds[e.kind] || (out.kinds[e.kind] = blank());
+      [k, out.all].forEach(function (t) {
+        t.games += 1;
+        t.decisions += e.summary.decisions;
+        t.best += e.summary.best;
+        t.givenUp += e.summary.givenUp;
+      });
+    });
+    [out.all].concat(Object.keys(out.kinds).map(function (k) { return out.kinds[k]; })).forEach(function (t) {
+      t.share = t.decisions ? t.best / t.decisions : null;
+    });
+    return out;
+  }
+
+  return { VERSION: VERSION, KEY_PREFIX: KEY_PREFIX, KINDS: KINDS, decide: decide, summarize: summarize,
+           isBest: isBest, givenUp: givenUp, pack: pack, unpack: unpack, placement: placement,
+           Recorder: Recorder, callbacks: callbacks, encode: encode, decode: decode, decisions: decisions,
+           start: start, owners: owners, gamesOf: gamesOf, bestShares: bestShares };
+})();
