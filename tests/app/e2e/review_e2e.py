@@ -190,6 +190,39 @@ class Review(E2E):
                          {"records": [review["records"][7]]})
 
 
+    def viewer(self, name):
+        code, out, err = self.run_script("replay_headless.js", name, options=("--quiet",))
+        self.assertEqual(code, 0, err)
+        self.assertNotRegex(err, r"\.js:\d+: ", "a script error")
+        return json.loads(out)
+
+    def test_viewer_hands_equal_the_replay_at_every_step_and_its_review_the_runner(self):
+        self.write_records(closed_call_kan_riichi(), three_player_nuki())
+        self.generate(6, seed=4)
+        review = self.script_json(REVIEW, "--json")
+        self.assertEqual(len(review["records"]), 8)
+        for rec in review["records"]:
+            with self.subTest(record=rec["name"]):
+                seen = self.viewer(rec["name"])
+                self.assertIsNone(seen["failed"])
+                self.assertGreater(seen["steps"], 10)
+                self.assertEqual(seen["differ"], [])
+                self.assertEqual(seen["decisions"], rec["decisions"])
+                last, rounds = seen["steps"] - 1, seen["rounds"]
+                self.assertEqual(rounds[0], 0)
+                # End, left, Home, right, two rounds on, one back; Enter is no move
+                on = lambda at: next((r for r in rounds if r > at), last)
+                back = lambda at: max([r for r in rounds if r < at] or [0])
+                second = on(1)
+                third = on(second)
+                self.assertEqual(seen["shown"], [last, last - 1, 0, 1, second, third, back(third), "Enter"])
+
+    def test_viewer_names_a_record_it_cannot_find(self):
+        self.write_records(three_player_nuki())
+        seen = self.viewer("2011020200gm-0019-0000-0000ffff&tw=1")
+        self.assertIn("2011020200gm-0019-0000-0000ffff&tw=1", seen["failed"])
+
+
 if __name__ == "__main__":
     analyzer_e2e.BIN = sys.argv.pop(1)
     unittest.main()
