@@ -78,6 +78,12 @@ ReplayPage.prototype.addStep = function (event, rec, hand, players) {
     step.review = rec.lastReview;
   }
   if (event === "scene") this.rounds.push(this.steps.length);
+  // The dealer is known from the round's first draw; the steps before it show it too.
+  if (event === "tsumo" && this.rounds.length) {
+    for (var i = this.rounds[this.rounds.length - 1]; i < this.steps.length; ++i) {
+      if (this.steps[i].table.dealer < 0) this.steps[i].table.dealer = table.dealer;
+    }
+  }
   this.steps.push(step);
   if (this.probe) this.probe(step, players);
 };

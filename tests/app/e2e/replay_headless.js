@@ -22,6 +22,7 @@ var view = {
     out.lost = game.decisions.filter(function (d) { return !d.best; }).map(function (d) { return d.before; });
     out.summary = game.summary;
     out.rounds = game.rounds;
+    out.events = page.steps.map(function (step) { return step.event; });
     out.entry = game.entry;
   },
   show: function (step, index, review) { out.shown.push(index); },

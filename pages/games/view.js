@@ -1,0 +1,126 @@
+// The game list's document: the choices, one page of games with a link to
+// the viewer each, and the share of best discards per game kind. GamesPage
+// (page.js) decides what to show; this file only shows it.
+(function () {
+  "use strict";
+
+  var text = L10n.text;
+  function $(id) { return document.getElementById(id); }
+  function element(tag, className, content) {
+    var e = document.createElement(tag);
+    if (className) e.className = className;
+    if (content !== undefined) e.textContent = content;
+    return e;
+  }
+
+  function options(select, values, labels, selected) {
+    var key = values.join("\n");
+    if (select.dataset.values !== key) {
+      select.textContent = "";
+      values.forEach(function (v, i) {
+        var o = element("option", "", labels[i]);
+        o.value = v;
+        select.appendChild(o);
+      });
+      select.dataset.values = key;
+    }
+    select.value = selected;
+  }
+
+  function percent(n, d) { return d ? (100 * n / d).toFixed(1) + "%" : "-"; }
+
+  function drawShares(shares) {
+    var body = $("shares").tBodies[0];
+    body.textContent = "";
+    var rows = BalvekReview.KINDS.filter(function (k) { return shares.kinds[k]; })
+        .map(function (k) { return [text("review.kind." + k), shares.kinds[k]]; });
+    rows.push([text("review.kind.all"), shares.all]);
+    rows.forEach(function (r) {
+      var tr = element("tr");
+      var th = element("th", "", r[0]);
+      th.scope = "row";
+      tr.appendChild(th);
+      tr.appendChild(element("td", "", String(r[1].games)));
+      tr.appendChild(element("td", "", String(r[1].decisions)));
+      tr.appendChild(element("td", "", percent(r[1].best, r[1].decisions)));
+      body.appendChild(tr);
+    });
+  }
+
+  function show(list) {
+    options($("player"), list.players, list.players.map(function (p) { return p || text("review.noName"); }),
+            list.player);
+    options($("kind"), [""].concat(list.kinds), [text("games.allKinds")].concat(list.kinds.map(function (k) {
+      return text("review.kind." + k);
+    })), list.kind);
+    var body = $("games").tBodies[0];
+    var rows = document.createDocumentFragment();
+    list.rows.forEach(function (r) {
+      var tr = element("tr");
+      var th = element("th", "when", r.when);
+      th.scope = "row";
+      tr.appendChild(th);
+      tr.appendChild(element("td", "", r.kind));
+      var who = element("td", "players");
+      r.players.forEach(function (p) {
+        var span = element("span", p.owner ? "player owner" : "player", p.name + " " + p.score.toLocaleString());
+        who.appendChild(span);
+      });
+      tr.appendChild(who);
+      tr.appendChild(element("td", "num", r.place));
+      tr.appendChild(element("td", "num", r.best));
+      var cell = element("td");
+      var a = element("a", "", text("games.open"));
+      a.href = r.link;
+      a.setAttribute("aria-label", text("games.openGame", r.when));
+      cell.appendChild(a);
+      tr.appendChild(cell);
+      rows.appendChild(tr);
+    });
+    body.textContent = "";
+    body.appendChild(rows);
+    $("pageText").textContent = list.total ? text("games.pageOf", list.from + 1, list.from + list.rows.length,
+                                                  list.total) : "";
+    $("previousPage").disabled = list.page <= 0;
+    $("nextPage").disabled = list.page >= list.pages - 1;
+    drawShares(list.shares);
+    document.body.dataset.rows = String(list.rows.length);
+    document.body.dataset.total = String(list.total);
+  }
+
+  var page;
+  var view = {
+    progress: function (done, total, phase) {
+      if (phase === "replay") {
+        $("progress").max = Math.max(1, total);
+        $("progress").value = done;
+        document.title = text("games.titleProgress", done, total);
+      }
+    },
+    status: function (message, isError) {
+      $("status").textContent = message;
+      $("status").classList.toggle("error", !!isError);
+    },
+    running: function (isRunning) {
+      $("stop").disabled = !isRunning;
+      $("progress").hidden = !isRunning;
+      if (!isRunning) document.title = text("games.titleCount", page.run ? page.run.entries.length : 0);
+    },
+    show: show
+  };
+
+  document.title = text("games.title");
+  document.documentElement.lang = L10n.language();
+  Array.prototype.forEach.call(document.querySelectorAll("[data-text]"), function (e) {
+    e.textContent = text(e.getAttribute("data-text"));
+  });
+
+  page = new GamesPage(window.external, view);
+  window.gamesPage = page;
+  $("player").addEventListener("change", function () { page.choose($("player").value, undefined); });
+  $("kind").addEventListener("change", function () { page.choose(undefined, $("kind").value); });
+  $("previousPage").addEventListener("click", function () { page.turn(-1); });
+  $("nextPage").addEventListener("click", function () { page.turn(1); });
+  $("stop").addEventListener("click", function () { page.stop(); });
+  page.start();
+})();
