@@ -24,48 +24,98 @@ var BalvekReview = (function () {
 
   function isThree(gameType) { return (gameType & 0x10) !== 0; }
 
-  // ---- one decision ----------------------------------------------------------
+  // Scratch counts of decide(); a decision is made whole before the next.
+  var COUNTS = new Array(34), SEEN = new Array(34);
+  var DIGITS = ["0", "1", "2", "3", "4", "5", "6", "7", "8"];
 
-  // The candidates of a discard from `hand` (tile ids, 3n+2) with the tiles
-  // seen besides the hand (`seenIds`: 136 flags, `seenKinds`: their counts).
-  // Returns {candidates: [{kind, shanten, acceptance}], bestShanten,
-  // bestAcceptance, best: [kinds ascending]}.
-  function decide(external, hand, seenIds, seenKinds, three) {
-    var counts = [], seen = [], t;
+  // ---- decisions ---------------------------------------------------------------
+
+  // What the acceptance helper needs of one decision: the counts of the
+  // closed hand (`hand`: tile ids, 3n+2) and of the tiles seen, the hand's
+  // own included (`seenIds`: 136 flags, `seenKinds`: their counts per kind),
+  // each as 34 digits.
+  function question(hand, seenIds, seenKinds, three) {
+    var counts = COUNTS, seen = SEEN, t, i;
     for (t = 0; t < 34; ++t) {
-      counts.push(0);
-      seen.push(seenKinds[t]);
+      counts[t] = 0;
+      seen[t] = seenKinds[t];
     }
-    for (var i = 0; i < hand.length; ++i) {
+    for (i = 0; i < hand.length; ++i) {
       counts[hand[i] >> 2] += 1;
       if (!seenIds[hand[i]]) seen[hand[i] >> 2] += 1;
     }
     if (three) for (t = 1; t <= 7; ++t) seen[t] = 4;
-    for (t = 0; t < 34; ++t) if (seen[t] > 4) seen[t] = 4;
-    var values = String(external.mjCalcUkeire(counts.join(""), seen.join(""))).split(",");
-    var candidates = [], bestShanten = 99, bestAcceptance = -1;
-    for (i = 0; i + 2 < values.length; i += 3) {
-      var c = { kind: +values[i], shanten: +values[i + 1], acceptance: +values[i + 2] };
-      candidates.push(c);
-      if (c.shanten < bestShanten || (c.shanten === bestShanten && c.acceptance > bestAcceptance)) {
-        bestShanten = c.shanten;
-        bestAcceptance = c.acceptance;
-      }
+    var countText = "", seenText = "";
+    for (t = 0; t < 34; ++t) {
+      countText += DIGITS[counts[t]];
+      seenText += DIGITS[seen[t] > 4 ? 4 : seen[t]];
     }
-    var best = [];
-    candidates.forEach(function (c) {
-      if (c.shanten === bestShanten && c.acceptance === bestAcceptance) best.push(c.kind);
-    });
-    return { candidates: candidates, bestShanten: bestShanten, bestAcceptance: bestAcceptance, best: best };
+    return { hand: countText, seen: seenText };
+  }
+
+  // The candidates of many decisions with one call of the acceptance helper
+  // (external.mjCalcUkeire): for each, bestShanten, bestAcceptance and best
+  // (the best kinds, ascending), and the helper's answer for candidates() and
+  // chosen(), read only when asked.
+  function answer(external, questions) {
+    if (!questions.length) return [];
+    var hands = "", seens = "", i;
+    for (i = 0; i < questions.length; ++i) {
+      hands += questions[i].hand;
+      seens += questions[i].seen;
+    }
+    var text = String(external.mjCalcUkeire(hands, seens));
+    var out = [], at = 0;
+    for (i = 0; i < questions.length; ++i) {
+      var n = text.charCodeAt(at) - 48, first = at + 1, j;
+      var d = { text: text, at: first, n: n, bestShanten: 99, bestAcceptance: -1, best: [] };
+      for (j = first; j < first + 3 * n; j += 3) {
+        var sh = text.charCodeAt(j + 1) - 49, ac = text.charCodeAt(j + 2) - 48;
+        if (sh < d.bestShanten || (sh === d.bestShanten && ac > d.bestAcceptance)) {
+          d.bestShanten = sh;
+          d.bestAcceptance = ac;
+        }
+      }
+      for (j = first; j < first + 3 * n; j += 3) {
+        if (text.charCodeAt(j + 1) - 49 === d.bestShanten && text.charCodeAt(j + 2) - 48 === d.bestAcceptance)
+          d.best.push(text.charCodeAt(j) - 48);
+      }
+      out.push(d);
+      at = first + 3 * n;
+    }
+    return out;
+  }
+
+  // The candidate of one kind, or null.
+  function chosen(d, kind) {
+    for (var j = d.at; j < d.at + 3 * d.n; j += 3) {
+      if (d.text.charCodeAt(j) - 48 === kind)
+        return { kind: kind, shanten: d.text.charCodeAt(j + 1) - 49, acceptance: d.text.charCodeAt(j + 2) - 48 };
+    }
+    return null;
+  }
+
+  // The candidates as a list of {kind, shanten, acceptance}, by kind.
+  function candidates(d) {
+    var out = [];
+    for (var j = d.at; j < d.at + 3 * d.n; j += 3) {
+      out.push({ kind: d.text.charCodeAt(j) - 48, shanten: d.text.charCodeAt(j + 1) - 49,
+                 acceptance: d.text.charCodeAt(j + 2) - 48 });
+    }
+    return out;
+  }
+
+  // One decision's candidates from its hand and the tiles seen.
+  function decide(external, hand, seenIds, seenKinds, three) {
+    return answer(external, [question(hand, seenIds, seenKinds, three)])[0];
   }
 
   // A decision as the review reports it.
   function decision(round, turn, kind, d) {
-    var chosen = null;
-    for (var i = 0; i < d.candidates.length; ++i) if (d.candidates[i].kind === kind) chosen = d.candidates[i];
-    return { round: round, turn: turn, discard: kind, shanten: chosen ? chosen.shanten : null,
-             acceptance: chosen ? chosen.acceptance : null, bestShanten: d.bestShanten,
-             bestAcceptance: d.bestAcceptance, best: d.best };
+    var c = chosen(d, kind);
+    return { round: round, turn: turn, discard: kind, shanten: c ? c.shanten : null,
+             acceptance: c ? c.acceptance : null, bestShanten: d.bestShanten, bestAcceptance: d.bestAcceptance,
+             best: d.best };
   }
 
   function isBest(d) { return d.best.indexOf(d.discard) >= 0; }
@@ -139,8 +189,11 @@ var BalvekReview = (function () {
   }
 
   // Follows one record's events on a BalvekTable and reviews the owner's
-  // decisions. The replay viewer and the folder run both drive it.
-  function Recorder(external, info, players) {
+  // decisions. The replay viewer and the folder run both drive it; the
+  // viewer follows every seat's hand and score (`everySeat`), the review
+  // needs only the owner's hand.
+  function Recorder(external, info, players, everySeat) {
+    this.everySeat = !!everySeat;
     this.external = external;
     this.name = String(info.filetw);
     this.owner = info.tw;
@@ -150,39 +203,51 @@ var BalvekReview = (function () {
     for (var s = 0; s < 4; ++s) this.names.push(String(players[s].un));
     this.three = isThree(this.gameType);
     this.table = new BalvekTable.Table(this.three ? 3 : 4);
-    this.decisions = [];
+    this.asked = [];      // the decisions made, each {round, turn, kind, question}
+    this.decisions = null; // once reviewed (review()): the decisions
+    this.reviews = null;   // and their candidates
     this.turn = 0;        // the owner's discards in this round
     this.declared = 0;    // 1: riichi declared, its discard to come; 2: discarded
-    this.lastReview = null; // the candidates of the owner's last decision
   }
 
   Recorder.prototype.sceneBegin = function (seed0, seed1, seed2, doraList) {
-    var hands = [], scores = [];
+    var hands = [null, null, null, null], scores = [0, 0, 0, 0];
     for (var s = 0; s < 4; ++s) {
+      if (!this.everySeat && s !== this.owner) continue;
       var hand = this.players[s].tehai;
-      hands.push(hand.length ? Array.prototype.slice.call(hand.toArray()) : []);
-      scores.push(this.players[s].ten * 100);
+      hands[s] = hand.length ? Array.prototype.slice.call(hand.toArray()) : [];
+      scores[s] = this.players[s].ten * 100;
     }
     // The fourth seat of a three-player game is dealt no hand.
-    if (this.table.round < 0 && !hands[3].length) this.three = true;
+    if (this.table.round < 0 && !this.three && !this.players[3].tehai.length) this.three = true;
     this.table.sceneBegin(seed0, seed1, seed2, doraList || [], hands, scores);
     this.turn = 0;
     this.declared = 0;
   };
 
+  // Whether the discard is a decision of the owner; the decisions are
+  // reviewed together at the end (review()), with one call of the helper.
   Recorder.prototype.dahai = function (who, tile) {
-    this.lastReview = null;
+    var made = false;
     if (who === this.owner) {
       if (this.declared !== 2) {
         var t = this.table;
-        var d = decide(this.external, t.hands[who], t.seenIds, t.seenKinds, this.three);
-        this.lastReview = d;
-        this.decisions.push(decision(t.round, this.turn, tile >> 2, d));
+        this.asked.push({ round: t.round, turn: this.turn, kind: tile >> 2,
+                          question: question(t.hands[who], t.seenIds, t.seenKinds, this.three) });
+        made = true;
         if (this.declared === 1) this.declared = 2;
       }
       this.turn += 1;
     }
     this.table.dahai(who, tile);
+    return made;
+  };
+
+  Recorder.prototype.review = function () {
+    if (this.decisions) return;
+    this.reviews = answer(this.external, this.asked.map(function (q) { return q.question; }));
+    var reviews = this.reviews;
+    this.decisions = this.asked.map(function (q, i) { return decision(q.round, q.turn, q.kind, reviews[i]); });
   };
 
   Recorder.prototype.reach = function (who) {
@@ -196,6 +261,7 @@ var BalvekReview = (function () {
 
   // The record's entry once its last event is in.
   Recorder.prototype.entry = function (owari) {
+    this.review();
     var seats = this.three ? 3 : 4, scores = [], points = [];
     for (var s = 0; s < seats; ++s) {
       scores.push(Math.round(owari[2 * s] * 100));
@@ -209,13 +275,14 @@ var BalvekReview = (function () {
 
   // The analyzer's callbacks that feed a Recorder, for options objects.
   // `hooks.begin(recorder)` is called at each OnLogBegin, `hooks.after(name)`
-  // after each event, `hooks.end(recorder, owari)` at OnLogEnd.
-  function callbacks(external, hooks) {
+  // after each event, `hooks.end(recorder, owari)` at OnLogEnd;
+  // `everySeat`: the Recorder follows every seat (Recorder).
+  function callbacks(external, hooks, everySeat) {
     var rec = null;
-    function after(name) { if (hooks.after) hooks.after(name, rec); }
+    var after = hooks.after ? function (name) { hooks.after(name, rec); } : function () {};
     return {
       OnLogBegin: function (info, players) {
-        rec = new Recorder(external, info, players);
+        rec = new Recorder(external, info, players, everySeat);
         if (hooks.begin) hooks.begin(rec);
       },
       OnSceneBegin: function (s0, s1, s2, s3, s4, doraList) { rec.sceneBegin(s0, s1, s2, doraList); after("scene"); },
@@ -232,7 +299,7 @@ var BalvekReview = (function () {
                           yaku: Array.prototype.slice.call(yaku || []),
                           yakuExtra: Array.prototype.slice.call(yakuExtra || []),
                           ura: Array.prototype.slice.call(ura || []), sc: Array.prototype.slice.call(sc || []),
-                          pao: pao, hand: rec.table.hands[who].slice() });
+                          pao: pao });
         after("agari");
       },
       OnRyuukyoku: function (type, sc, ready) {
@@ -361,7 +428,8 @@ var BalvekReview = (function () {
     return out;
   }
 
-  return { VERSION: VERSION, KEY_PREFIX: KEY_PREFIX, KINDS: KINDS, decide: decide, summarize: summarize,
+  return { VERSION: VERSION, KEY_PREFIX: KEY_PREFIX, KINDS: KINDS, decide: decide, candidates: candidates,
+           summarize: summarize,
            isBest: isBest, givenUp: givenUp, pack: pack, unpack: unpack, placement: placement,
            Recorder: Recorder, callbacks: callbacks, encode: encode, decode: decode, decisions: decisions,
            start: start, owners: owners, gamesOf: gamesOf, bestShares: bestShares };

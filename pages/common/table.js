@@ -6,6 +6,8 @@
 //
 // Tile ids are 0..135 (kind = id >> 2). A round's hands come from the hand
 // objects at OnSceneBegin (toArray); every later change follows the events.
+// A seat whose hand is given as null is not followed (the review needs only
+// the owner's).
 var BalvekTable = (function () {
   "use strict";
 
@@ -41,6 +43,7 @@ var BalvekTable = (function () {
   };
 
   function remove(hand, id) {
+    if (!hand) return;
     var at = hand.indexOf(id);
     if (at >= 0) hand.splice(at, 1);
   }
@@ -54,12 +57,13 @@ var BalvekTable = (function () {
     this.stickDue = -1;
   };
 
-  // `hands`: the four hands' tile ids; `scores`: the four scores in points.
+  // `hands`: the four hands' tile ids, or null for a seat not followed;
+  // `scores`: the four scores in points.
   Table.prototype.sceneBegin = function (seed0, seed1, seed2, doraList, hands, scores) {
     this.round += 1;
     this.scene = { seed: seed0, honba: seed1, sticks: seed2 };
     for (var s = 0; s < 4; ++s) {
-      this.hands[s] = hands[s].slice();
+      this.hands[s] = hands[s] ? hands[s].slice() : null;
       this.discards[s] = [];
       this.melds[s] = [];
       this.riichi[s] = false;
@@ -86,7 +90,7 @@ var BalvekTable = (function () {
   Table.prototype.tsumo = function (who, id) {
     this.settleStick(false);
     if (this.dealer < 0) this.dealer = who;
-    this.hands[who].push(id);
+    if (this.hands[who]) this.hands[who].push(id);
     this.turn = who;
     this.drawn = id;
     this.last = { what: "tsumo", who: who, tile: id };
@@ -160,7 +164,7 @@ var BalvekTable = (function () {
 
   // What the viewer draws at one step: a copy that later events leave alone.
   Table.prototype.snapshot = function () {
-    function copyAll(list) { return list.map(function (x) { return x.slice(); }); }
+    function copyAll(list) { return list.map(function (x) { return x ? x.slice() : null; }); }
     return {
       round: this.round, scene: { seed: this.scene.seed, honba: this.scene.honba, sticks: this.scene.sticks },
       hands: copyAll(this.hands),

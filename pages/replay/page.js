@@ -15,6 +15,8 @@ function ReplayPage(external, view, probe) {
   this.rounds = [];  // the index of each round's first step
   this.index = 0;
   this.game = null;
+  this.asked = 0;     // the decisions met so far
+  this.reviews = [];  // each decision's candidates, once the record is in
 }
 
 // The record name from a query such as "?record=NAME"; the name may come
@@ -44,7 +46,7 @@ ReplayPage.prototype.open = function (name) {
       ended = true;
       page.game = page.describe(r, owari);
     }
-  });
+  }, true);
   options.Array = Array;
   options.OnEnumLog = function (info) { return String(info.filetw) === name; };
   options.OnAnalyzeEnd = function () {
@@ -73,9 +75,9 @@ ReplayPage.prototype.addStep = function (event, rec, hand, players) {
   var table = rec.table;
   var step = { event: event, table: table.snapshot(), syanten: hand.syanten(),
                machi: Array.prototype.slice.call(hand.machi()), decision: -1 };
-  if (event === "dahai" && rec.lastReview && table.last.who === rec.owner) {
-    step.decision = rec.decisions.length - 1;
-    step.review = rec.lastReview;
+  if (event === "dahai" && rec.asked.length > this.asked) {
+    this.asked = rec.asked.length;
+    step.decision = this.asked - 1;
   }
   if (event === "scene") this.rounds.push(this.steps.length);
   // The dealer is known from the round's first draw; the steps before it show it too.
@@ -91,6 +93,7 @@ ReplayPage.prototype.addStep = function (event, rec, hand, players) {
 ReplayPage.prototype.describe = function (rec, owari) {
   var entry = rec.entry(owari);
   var page = this;
+  this.reviews = rec.reviews;
   var decisions = rec.decisions.map(function (d, i) {
     var at = 0;
     while (at < page.steps.length && page.steps[at].decision !== i) ++at;
@@ -113,11 +116,11 @@ ReplayPage.prototype.before = function (at) {
 // shown is about to make (a riichi declaration may come between).
 ReplayPage.prototype.reviewAt = function (index) {
   var step = this.steps[index];
-  if (step.decision >= 0) return { decision: step.decision, review: step.review, made: true };
+  if (step.decision >= 0) return { decision: step.decision, review: this.reviews[step.decision], made: true };
   var i = index + 1;
   while (i < this.steps.length && this.steps[i].event === "reach") ++i;
   if (i < this.steps.length && this.steps[i].decision >= 0)
-    return { decision: this.steps[i].decision, review: this.steps[i].review, made: false };
+    return { decision: this.steps[i].decision, review: this.reviews[this.steps[i].decision], made: false };
   return null;
 };
 

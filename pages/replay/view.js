@@ -186,7 +186,7 @@
     }
     var d = game.decisions[shown.decision].decision;
     $("reviewNote").textContent = text(shown.made ? "review.made" : "review.toChoose");
-    shown.review.candidates.forEach(function (c) {
+    BalvekReview.candidates(shown.review).forEach(function (c) {
       var tr = element("tr");
       var chosen = c.kind === d.discard, best = d.best.indexOf(c.kind) >= 0;
       if (chosen) tr.className += " chosen";

@@ -173,31 +173,36 @@ int SparedNoHead(const Suits& suits, int honorPairs, LoneClass honorLone, int bu
   return spared;
 }
 
-int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
-  const Tally tally(counts);
-  if (!tally.InDomain()) return kNoSyanten;
-  // Four melds and a pair made of no tiles.
-  if (noTile) return -1;
-  const int total = tally.Tiles();
+// What the seven pairs and thirteen orphans forms and the quad rule read of
+// the whole hand.
+struct Totals {
+  int tiles, kinds, pairs, yaochuKinds;
+  bool yaochuPair, anyQuad;
+};
 
+Totals TotalsOf(const Tally& tally) {
+  return {tally.Tiles(), tally.Kinds(), tally.Pairs(), tally.YaochuKinds(), tally.YaochuPair(), tally.AnyQuad()};
+}
+
+// The shanten number of a hand in the domain from its parts.
+int Score(const Totals& totals, const Honors& honors, const Suits& suits) {
+  const int total = totals.tiles;
   int best = kNoSyanten;
   if (total >= 13) {
-    const int kinds = tally.Kinds();
-    const int s7 = 6 - tally.Pairs() + (kinds < 7 ? 7 - kinds : 0);
-    const int s13 = 13 - tally.YaochuKinds() - (tally.YaochuPair() ? 1 : 0);
+    const int kinds = totals.kinds;
+    const int s7 = 6 - totals.pairs + (kinds < 7 ? 7 - kinds : 0);
+    const int s13 = 13 - totals.yaochuKinds - (totals.yaochuPair ? 1 : 0);
     best = std::min(s7, s13);
   }
 
-  const Honors honors(&counts[kNumberKinds]);
   // Tiles not given are melds; they and the honor sets leave the number
   // tiles a budget of blocks.
   const int sets = (14 - total) / 3 + honors.sets;
   const int budget = kBlockBudget - sets;
-  const Suits suits = {&SuitOf(&counts[0]), &SuitOf(&counts[kSuitKinds]), &SuitOf(&counts[2 * kSuitKinds])};
   const auto [noHead, head] = BestScores(suits, honors.pairs, budget);
   const int withHead = head >= 0 ? 7 - 2 * sets - head : kNoSyanten;
   int withoutHead = 8 - 2 * sets - noHead;
-  if (tally.AnyQuad() && withoutHead < withHead &&
+  if (totals.anyQuad && withoutHead < withHead &&
       SparedNoHead(suits, honors.pairs, honors.Lone(), budget) < noHead)
     ++withoutHead;
   int cut = std::min(withHead, withoutHead);
@@ -208,6 +213,15 @@ int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
   if (floor > 0 && total % 3 == 2) --floor;
   if (cut != -1 && cut < floor) cut = floor;
   return std::min(best, cut);
+}
+
+int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
+  const Tally tally(counts);
+  if (!tally.InDomain()) return kNoSyanten;
+  // Four melds and a pair made of no tiles.
+  if (noTile) return -1;
+  const Suits suits = {&SuitOf(&counts[0]), &SuitOf(&counts[kSuitKinds]), &SuitOf(&counts[2 * kSuitKinds])};
+  return Score(TotalsOf(tally), Honors(&counts[kNumberKinds]), suits);
 }
 
 }  // namespace
@@ -224,5 +238,59 @@ int CalcSyanten(std::span<const std::uint8_t, kSlots> slots) {
 }
 
 int CalcSyanten(std::span<const std::uint8_t, kKinds> counts) { return Evaluate(counts, false); }
+
+SyantenBase::SyantenBase(const CountVector& counts) : counts_(counts) {
+  const Tally tally(counts_);
+  inDomain_ = tally.InDomain();
+  const Totals totals = TotalsOf(tally);
+  tiles_ = totals.tiles;
+  kinds_ = totals.kinds;
+  pairs_ = totals.pairs;
+  yaochuKinds_ = totals.yaochuKinds;
+  yaochuPair_ = totals.yaochuPair;
+  anyQuad_ = totals.anyQuad;
+  for (int suit = 0; suit < 3; ++suit) {
+    unsigned state = 0;
+    states_[suit][0] = 0;
+    for (int i = 0; i < kSuitKinds; ++i) {
+      state = SuitStep(state, counts_[suit * kSuitKinds + i]);
+      states_[suit][i + 1] = static_cast<std::uint16_t>(state);
+    }
+  }
+}
+
+int SyantenBase::Self() const {
+  if (!inDomain_) return kNoSyanten;
+  Suits suits;
+  for (int suit = 0; suit < 3; ++suit) suits[suit] = &kSuitValues[states_[suit][kSuitKinds]];
+  return Score({tiles_, kinds_, pairs_, yaochuKinds_, yaochuPair_, anyQuad_}, Honors(&counts_[kNumberKinds]), suits);
+}
+
+int SyantenBase::Plus(int kind) const {
+  const int count = counts_[kind];
+  if (!inDomain_ || count >= 4 || tiles_ + 1 > 14) return kNoSyanten;
+  Totals totals{tiles_, kinds_, pairs_, yaochuKinds_, yaochuPair_, anyQuad_};
+  const bool yaochu = kYaochuMask >> kind & 1;
+  totals.tiles += 1;
+  totals.kinds += count == 0;
+  totals.pairs += count == 1;
+  totals.yaochuKinds += yaochu && count == 0;
+  totals.yaochuPair = totals.yaochuPair || (yaochu && count == 1);
+  totals.anyQuad = totals.anyQuad || count == 3;
+  Suits suits;
+  for (int suit = 0; suit < 3; ++suit) suits[suit] = &kSuitValues[states_[suit][kSuitKinds]];
+  if (kind >= kNumberKinds) {
+    std::array<std::uint8_t, kHonorKinds> honors;
+    std::copy_n(&counts_[kNumberKinds], kHonorKinds, honors.begin());
+    ++honors[kind - kNumberKinds];
+    return Score(totals, Honors(honors.data()), suits);
+  }
+  // Only the suit of `kind` changes, and its automaton only from that kind on.
+  const int suit = kind / kSuitKinds, at = kind % kSuitKinds;
+  unsigned state = SuitStep(states_[suit][at], static_cast<std::uint8_t>(count + 1));
+  for (int i = at + 1; i < kSuitKinds; ++i) state = SuitStep(state, counts_[suit * kSuitKinds + i]);
+  suits[suit] = &kSuitValues[state];
+  return Score(totals, Honors(&counts_[kNumberKinds]), suits);
+}
 
 }  // namespace balvek::hand

@@ -41,7 +41,8 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
   for (int k = 0; k < kKinds; ++k) {
     if (hand[k] == 0) continue;
     --rest[k];
-    const int syanten = Syanten(rest);
+    const SyantenBase base(rest);
+    const int syanten = base.Self();
     const bool anyQuad = std::find(rest.begin(), rest.end(), 4) != rest.end();
     int byClass[kClasses] = {0, kKinds, kKinds, kKinds};
     int acceptance = 0;
@@ -56,9 +57,7 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
       } else if (c != kOwn && byClass[c] != kKinds) {
         lowered = byClass[c];
       } else {
-        ++rest[t];
-        lowered = Syanten(rest);
-        --rest[t];
+        lowered = base.Plus(t);
         if (c != kOwn) byClass[c] = lowered;
       }
       if (lowered < syanten) acceptance += 4 - seen[t];

@@ -71,6 +71,27 @@ TEST(UkeireTest, EqualsTheDefinitionOverRandomAndCrowdedHands) {
   }
 }
 
+// SyantenBase::Self and Plus against CalcSyanten of the hand and of the hand
+// with the tile added, for
+// every kind, hands of every size up to 14 tiles (15 and a fifth copy leave
+// the domain) and hands no game holds.
+TEST(UkeireTest, PlusEqualsTheCalculatorWithTheTileAdded) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 4000; ++round) {
+    const int n = 1 + round % 14;
+    CountVector hand = round % 2 ? testing::RandomHand(rng, n) : testing::CrowdedHand(rng, n);
+    if (round % 97 == 0) hand[round % kKinds] = 5;
+    const hand::SyantenBase base(hand);
+    ASSERT_EQ(base.Self(), hand::CalcSyanten(std::span<const std::uint8_t, kKinds>(hand)));
+    for (int t = 0; t < kKinds; ++t) {
+      CountVector more = hand;
+      ++more[t];
+      ASSERT_EQ(base.Plus(t), hand::CalcSyanten(std::span<const std::uint8_t, kKinds>(more)))
+          << "kind " << t << " added to " << ::testing::PrintToString(hand);
+    }
+  }
+}
+
 TEST(UkeireTest, SevenPairsLoneHonorsAndQuads) {
   // Kind lists: seven pairs one away, lone honors and terminals everywhere,
   // and a quad with lone tiles (the quad rule), with nothing else seen.

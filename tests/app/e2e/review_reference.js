@@ -50,7 +50,9 @@ function module(hand, seenIds, three) {
   seenIds.forEach(function (id) {
     if (!flags[id]) { flags[id] = 1; kinds[id >> 2] += 1; }
   });
-  return BalvekReview.decide(external, hand, flags, kinds, three);
+  var d = BalvekReview.decide(external, hand, flags, kinds, three);
+  return { candidates: BalvekReview.candidates(d), bestShanten: d.bestShanten, bestAcceptance: d.bestAcceptance,
+           best: d.best };
 }
 
 if (scriptArgs[0] === "hands") {
