@@ -335,12 +335,13 @@ var BalvekReview = (function () {
   // ---- a run over the record folder ----------------------------------------------
 
   // Starts an analysis; `onEnd` is called when it finishes. `only`: a record
-  // name to restrict the run to. The run holds the entries in `entries`, the
+  // name to restrict the run to; `cacheOnly`: no record is replayed, the
+  // entries come from the cache alone. The run holds the entries in `entries`, the
   // counts in `counts` ({cached, replayed}), the analyzer in `analyzer`, the
   // pass in `phase`, in `current` the record being replayed, in `refused`
   // the records whose replay failed and in `unread` (at the end) the number
   // passed over unread.
-  function start(external, onEnd, only) {
+  function start(external, onEnd, only, cacheOnly) {
     var analyzer = external.mjCommand("CREATEINSTANCE::LOGANA1.0");
     var cache = analyzer.cache;
     var run = { analyzer: analyzer, entries: [], counts: { cached: 0, replayed: 0 }, phase: "", current: null,
@@ -376,7 +377,7 @@ var BalvekReview = (function () {
     options.OnEnumLog = function (info) {
       run.phase = "records";
       var name = String(info.filetw);
-      return (!only || name === only) && !known[KEY_PREFIX + name];
+      return !cacheOnly && (!only || name === only) && !known[KEY_PREFIX + name];
     };
     options.OnAnalyzeEnd = function () {
       if (run.current) run.refused.push(run.current);

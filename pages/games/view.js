@@ -27,26 +27,6 @@
     select.value = selected;
   }
 
-  function percent(n, d) { return d ? (100 * n / d).toFixed(1) + "%" : "-"; }
-
-  function drawShares(shares) {
-    var body = $("shares").tBodies[0];
-    body.textContent = "";
-    var rows = BalvekReview.KINDS.filter(function (k) { return shares.kinds[k]; })
-        .map(function (k) { return [text("review.kind." + k), shares.kinds[k]]; });
-    rows.push([text("review.kind.all"), shares.all]);
-    rows.forEach(function (r) {
-      var tr = element("tr");
-      var th = element("th", "", r[0]);
-      th.scope = "row";
-      tr.appendChild(th);
-      tr.appendChild(element("td", "", String(r[1].games)));
-      tr.appendChild(element("td", "", String(r[1].decisions)));
-      tr.appendChild(element("td", "", percent(r[1].best, r[1].decisions)));
-      body.appendChild(tr);
-    });
-  }
-
   function show(list) {
     options($("player"), list.players, list.players.map(function (p) { return p || text("review.noName"); }),
             list.player);
@@ -83,7 +63,9 @@
                                                   list.total) : "";
     $("previousPage").disabled = list.page <= 0;
     $("nextPage").disabled = list.page >= list.pages - 1;
-    drawShares(list.shares);
+    var shares = $("shares");
+    shares.textContent = "";
+    shares.appendChild(BalvekReviewShare.table(document, list.shares));
     document.body.dataset.rows = String(list.rows.length);
     document.body.dataset.total = String(list.total);
   }

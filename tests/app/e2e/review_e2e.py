@@ -10,6 +10,8 @@ import json
 import os
 import sys
 import unittest
+import urllib.parse
+from xml.etree import ElementTree
 
 import analyzer_e2e
 from analyzer_e2e import E2E, ROOT
@@ -221,6 +223,45 @@ class Review(E2E):
         self.write_records(three_player_nuki())
         seen = self.viewer("2011020200gm-0019-0000-0000ffff&tw=1")
         self.assertIn("2011020200gm-0019-0000-0000ffff&tw=1", seen["failed"])
+
+
+    def test_game_list_pages_the_owners_games_newest_first_with_their_review(self):
+        files = self.generate(230, seed=21)
+        review = {r["name"]: r for r in self.script_json(REVIEW, "--json")["records"]}
+        code, out, err = self.run_script("games_headless.js", "", "5", options=("--quiet",))
+        self.assertEqual(code, 0, err)
+        self.assertNotRegex(err, r"\.js:\d+: ", "a script error")
+        seen = json.loads(out)
+        self.assertEqual(seen["statuses"][-1], "230 games (230 from the cache, 0 reviewed).")
+        # Each record's owner and final scores, straight from its XML.
+        owners = {}
+        for path in files:
+            name = os.path.basename(path)[:-len(".mjlog")]
+            root = ElementTree.fromstring(gzip.open(path).read())
+            seat = int(name[-1])
+            owner = urllib.parse.unquote(root.find("UN").get("n%d" % seat, ""))
+            owari = [float(v) for v in root.findall("*[@owari]")[-1].get("owari").split(",")]
+            owners.setdefault(owner, []).append((name, [round(v * 100) for v in owari[0::2]]))
+        player = seen["player"]
+        self.assertEqual(len(owners[player]), max(len(g) for g in owners.values()))
+        rows = [row for rows in seen["pages"] for row in rows]
+        self.assertGreater(len(seen["pages"]), 2)
+        self.assertEqual([len(p) for p in seen["pages"]][:-1], [5] * (len(seen["pages"]) - 1))
+        self.assertEqual(seen["total"], len(owners[player]))
+        mine = sorted(owners[player], reverse=True)
+        self.assertEqual([r["name"] for r in rows], [n for n, _ in mine])
+        for row, (name, scores) in zip(rows, mine):
+            self.assertEqual([p["score"] for p in row["players"]], scores[:len(row["players"])])
+            self.assertEqual([p["owner"] for p in row["players"]].index(True), int(name[-1]))
+            self.assertEqual(row["link"], "../replay/?record=" + urllib.parse.quote(name, safe=""))
+            self.assertRegex(row["when"], r"^%s-%s-%s %sh$" % (name[0:4], name[4:6], name[6:8], name[8:10]))
+            decisions = review[name]["decisions"]
+            best = sum(1 for d in decisions if d["discard"] in d["best"])
+            self.assertEqual(row["best"], "%d of %d" % (best, len(decisions)))
+        decisions = [d for name, _ in mine for d in review[name]["decisions"]]
+        self.assertEqual(seen["shares"]["all"]["decisions"], len(decisions))
+        self.assertEqual(seen["shares"]["all"]["best"], sum(1 for d in decisions if d["discard"] in d["best"]))
+        self.assertEqual(seen["cacheShares"], seen["shares"])
 
 
 if __name__ == "__main__":
