@@ -125,8 +125,10 @@ var BalvekTable = (function () {
     if (type === CHI || type === PON || type === MINKAN) {
       for (i = 1; i < used.length; ++i) remove(hand, used[i]);
       var seat = (who + from) % 4;
-      var river = this.discards[seat];
-      if (river.length && river[river.length - 1].tile === used[0]) river[river.length - 1].called = true;
+      var river = this.discards[seat], last = river[river.length - 1];
+      // River entries are never changed, only replaced, so that copies of the table share them.
+      if (last && last.tile === used[0])
+        river[river.length - 1] = { tile: last.tile, riichi: last.riichi, called: true, drawn: last.drawn };
       meld = { type: type, tiles: used, from: seat };
     } else if (type === CHAKAN) {
       remove(hand, used[0]);
@@ -163,17 +165,12 @@ var BalvekTable = (function () {
   };
 
   // What the viewer draws at one step: a copy that later events leave alone.
+  // River entries and melds are replaced, never changed, so the copy shares them.
   Table.prototype.snapshot = function () {
     function copyAll(list) { return list.map(function (x) { return x ? x.slice() : null; }); }
     return {
       round: this.round, scene: { seed: this.scene.seed, honba: this.scene.honba, sticks: this.scene.sticks },
-      hands: copyAll(this.hands),
-      discards: this.discards.map(function (r) {
-        return r.map(function (d) { return { tile: d.tile, riichi: d.riichi, called: d.called, drawn: d.drawn }; });
-      }),
-      melds: this.melds.map(function (ms) {
-        return ms.map(function (m) { return { type: m.type, tiles: m.tiles.slice(), from: m.from }; });
-      }),
+      hands: copyAll(this.hands), discards: copyAll(this.discards), melds: copyAll(this.melds),
       dora: this.dora.slice(), scores: this.scores.slice(), riichi: this.riichi.slice(),
       dealer: this.dealer, turn: this.turn, drawn: this.drawn, results: this.results.slice(),
       last: this.last

@@ -15,6 +15,7 @@ function ReplayPage(external, view, probe) {
   this.rounds = [];  // the index of each round's first step
   this.index = 0;
   this.game = null;
+  this.ownerSeat = -1;
   this.asked = 0;     // the decisions met so far
   this.reviews = [];  // each decision's candidates, once the record is in
 }
@@ -38,7 +39,7 @@ ReplayPage.prototype.open = function (name) {
   var options = BalvekReview.callbacks(this.external, {
     begin: function (r) {
       rec = r;
-      owner = r.owner;
+      owner = page.ownerSeat = r.owner;
       players = r.players;
     },
     after: function (event) { page.addStep(event, rec, players[owner].tehai, players); },
@@ -71,10 +72,16 @@ ReplayPage.prototype.open = function (name) {
   }
 };
 
+// The seat the record was kept for (-1 before the record begins).
+ReplayPage.prototype.owner = function () { return this.ownerSeat; };
+
 ReplayPage.prototype.addStep = function (event, rec, hand, players) {
   var table = rec.table;
-  var step = { event: event, table: table.snapshot(), syanten: hand.syanten(),
-               machi: Array.prototype.slice.call(hand.machi()), decision: -1 };
+  // The owner's shanten number and waits change only with the owner's hand.
+  var previous = this.steps[this.steps.length - 1];
+  var changed = !previous || event === "scene" || (table.last.who === rec.owner && event !== "reach");
+  var step = { event: event, table: table.snapshot(), syanten: changed ? hand.syanten() : previous.syanten,
+               machi: changed ? Array.prototype.slice.call(hand.machi()) : previous.machi, decision: -1 };
   if (event === "dahai" && rec.asked.length > this.asked) {
     this.asked = rec.asked.length;
     step.decision = this.asked - 1;

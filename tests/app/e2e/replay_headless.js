@@ -1,6 +1,7 @@
 // The replay viewer's logic without its document (pages/replay/page.js):
 // opens the record scriptArgs[0], compares the hands of every step with the
-// replay's own (toArray of the four hand objects), walks the steps with the
+// replay's own (toArray of the four hand objects) and the owner's shanten
+// number and waits with the owner's hand object's, walks the steps with the
 // keys, and prints one JSON line: the steps, the hands that differ, the
 // decisions, the moves' results and the time from opening to the first show.
 load("../../../pages/common/l10n.js");
@@ -36,6 +37,11 @@ page = new ReplayPage(window.external, view, function (step, players) {
     if (replay.join() !== shown.join())
       out.differ.push({ step: page.steps.length - 1, event: step.event, seat: s, replay: replay, shown: shown });
   }
+  var owner = players[page.owner()].tehai;
+  var waits = sorted(owner.machi()).join();
+  if (owner.syanten() !== step.syanten || waits !== step.machi.join())
+    out.differ.push({ step: page.steps.length - 1, event: step.event, syanten: [owner.syanten(), step.syanten],
+                      machi: [waits, step.machi.join()] });
 });
 var finish = view.loaded;
 view.loaded = function (game) {
