@@ -71,23 +71,35 @@ TEST(UkeireTest, EqualsTheDefinitionOverRandomAndCrowdedHands) {
   }
 }
 
-// SyantenBase::Self and Plus against CalcSyanten of the hand and of the hand
-// with the tile added, for
-// every kind, hands of every size up to 14 tiles (15 and a fifth copy leave
-// the domain) and hands no game holds.
-TEST(UkeireTest, PlusEqualsTheCalculatorWithTheTileAdded) {
+// SyantenSwap::Less and Swap against CalcSyanten of the hand with one tile
+// taken and one added, every pair of kinds, hands of every size up to 14
+// tiles (a fifth copy leaves the domain) and hands no game holds; and kinds
+// of one Key give one result.
+TEST(UkeireTest, SwapEqualsTheCalculatorWithTheTilesChanged) {
   std::mt19937 rng(2024);
-  for (int round = 0; round < 4000; ++round) {
+  const auto plain = [](CountVector counts) { return hand::CalcSyanten(std::span<const std::uint8_t, kKinds>(counts)); };
+  for (int round = 0; round < 3000; ++round) {
     const int n = 1 + round % 14;
     CountVector hand = round % 2 ? testing::RandomHand(rng, n) : testing::CrowdedHand(rng, n);
     if (round % 97 == 0) hand[round % kKinds] = 5;
-    const hand::SyantenBase base(hand);
-    ASSERT_EQ(base.Self(), hand::CalcSyanten(std::span<const std::uint8_t, kKinds>(hand)));
-    for (int t = 0; t < kKinds; ++t) {
-      CountVector more = hand;
-      ++more[t];
-      ASSERT_EQ(base.Plus(t), hand::CalcSyanten(std::span<const std::uint8_t, kKinds>(more)))
-          << "kind " << t << " added to " << ::testing::PrintToString(hand);
+    const hand::SyantenSwap swap(hand);
+    for (int k = 0; k < kKinds; ++k) {
+      if (hand[k] == 0) continue;
+      CountVector less = hand;
+      --less[k];
+      ASSERT_EQ(swap.Less(k), plain(less)) << "kind " << k << " taken from " << ::testing::PrintToString(hand);
+      for (int t = 0; t < kKinds; ++t) {
+        CountVector changed = less;
+        ++changed[t];
+        ASSERT_EQ(swap.Swap(k, t), plain(changed))
+            << "kind " << k << " taken, " << t << " added to " << ::testing::PrintToString(hand);
+        // Kinds of one key swap alike.
+        for (int u = 0; u < t; ++u) {
+          if (u == k || t == k || swap.Key(k, u) != swap.Key(k, t)) continue;
+          ASSERT_EQ(swap.Swap(k, u), swap.Swap(k, t))
+              << "kinds " << u << " and " << t << " of one key, " << k << " taken from " << ::testing::PrintToString(hand);
+        }
+      }
     }
   }
 }
