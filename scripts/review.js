@@ -16,6 +16,7 @@ load("../pages/common/strings/en.js");
 load("../pages/common/strings/ja.js");
 load("../pages/common/table.js");
 load("../pages/common/review.js");
+load("columns.js");
 
 var asJson = scriptArgs.indexOf("--json") >= 0;
 var at = scriptArgs.indexOf("--record");
@@ -23,16 +24,7 @@ var only = at >= 0 ? scriptArgs[at + 1] || "" : null;
 
 function byName(a, b) { return a.name < b.name ? -1 : a.name > b.name ? 1 : 0; }
 function pct(n, d) { return d ? (100 * n / d).toFixed(1) + "%" : "-"; }
-function columns(text) {
-  var n = 0;
-  for (var i = 0; i < text.length; ++i) n += text.charCodeAt(i) >= 0x2E80 ? 2 : 1;
-  return n;
-}
-function pad(text, width, left) {
-  text = String(text);
-  for (var n = columns(text); n < width; ++n) text = left ? text + " " : " " + text;
-  return text;
-}
+var pad = Columns.pad;
 
 function table(entries) {
   print([pad(L10n.text("review.player"), 14, true), pad(L10n.text("review.kind"), 22, true),

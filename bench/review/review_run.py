@@ -22,39 +22,19 @@ table's first step, with every step kept).
 """
 import json
 import os
-import re
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stats"))
+from page_run import option, timed  # noqa: E402  (the statistics benchmark's runs and options)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 STATS = os.path.join(ROOT, "scripts", "stats.js")
 REVIEW = os.path.join(ROOT, "scripts", "review.js")
 PARTS = os.path.join(ROOT, "bench", "review", "review_parts.js")
 VIEWER = os.path.join(ROOT, "tests", "app", "e2e", "replay_headless.js")
-
-
-def timed(runner, folder, data, script, *args):
-    env = dict(os.environ, XDG_DATA_HOME=data)
-    command = ["/usr/bin/time", "-f", "cpu=%U+%S", runner, "--quiet", "--record-folder", folder, script, *args]
-    start = time.monotonic()
-    done = subprocess.run(command, env=env, capture_output=True)
-    elapsed = time.monotonic() - start
-    if done.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command), done.stderr.decode()[-2000:]))
-    found = re.search(r"cpu=([\d.]+)\+([\d.]+)", done.stderr.decode())
-    return (elapsed, float(found.group(1)) + float(found.group(2))), done.stdout.decode()
-
-
-def option(args, name, default):
-    if name not in args:
-        return default
-    i = args.index(name)
-    value = args[i + 1]
-    del args[i:i + 2]
-    return value
 
 
 def main():
@@ -79,9 +59,9 @@ def main():
         for r in range(rounds):
             for name, script, extra in runs:
                 data = tempfile.mkdtemp(prefix="data-", dir=tmp)
-                seen.setdefault(name, []).append(timed(runner, folder, data, script, *extra)[0])
+                seen.setdefault(name, []).append(timed(runner, folder, data, script, *extra)[:2])
                 if name in ("stats", "review"):
-                    seen.setdefault(name + "-cached", []).append(timed(runner, folder, data, script, *extra)[0])
+                    seen.setdefault(name + "-cached", []).append(timed(runner, folder, data, script, *extra)[:2])
                 if name == "review":
                     warm = data
         median = {name: [statistics.median(v[i] for v in values) for i in range(2)] for name, values in seen.items()}
@@ -97,11 +77,11 @@ def main():
         names = sorted(f[:-len(".mjlog")] for _, _, files in os.walk(os.path.join(folder, "log"))
                        for f in files if f.endswith(".mjlog"))
         for name in (names[0], names[len(names) // 2], names[-1]):
-            timed(runner, folder, warm, VIEWER, name)  # the files read once: the disk cache warm
-            (seconds, cpu), out = timed(runner, folder, warm, VIEWER, name)
-            shown = json.loads(out)
-            print("viewer %s: %d steps, shown %d ms after opening (process %.2f s wall)"
-                  % (name, shown["steps"], shown["ms"], seconds))
+            command = [runner, "--quiet", "--record-folder", folder, VIEWER, name]
+            env = dict(os.environ, XDG_DATA_HOME=warm)
+            subprocess.run(command, env=env, capture_output=True, check=True)  # the disk cache warm
+            shown = json.loads(subprocess.run(command, env=env, capture_output=True, check=True).stdout)
+            print("viewer %s: %d steps, shown %d ms after opening" % (name, shown["steps"], shown["ms"]))
 
 
 if __name__ == "__main__":

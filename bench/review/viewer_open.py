@@ -20,18 +20,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "app", "gui"))
 import gui_support  # noqa: E402
 from gui_support import Session, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "stats"))
+from page_run import option  # noqa: E402
 
 GAMES = 2000
 SEED = "1"
-
-
-def option(args, name, default):
-    if name not in args:
-        return default
-    i = args.index(name)
-    value = args[i + 1]
-    del args[i:i + 2]
-    return value
 
 
 class ViewerOpen(unittest.TestCase):
@@ -56,13 +49,7 @@ class ViewerOpen(unittest.TestCase):
                 s.xdotool("type", "--delay", 2, "balvek://app/replay/?record=" + name.replace("&", "%26"))
                 began = time.monotonic()
                 s.xdotool("key", "Return")
-                try:
-                    wait_for(lambda: ", step 1/" in s.title(), 30, "the record shown")
-                except AssertionError:
-                    x, y, w, h = s.geometry()
-                    s.xvfb.save("/tmp/g17/viewer_fail.png", x, y, w, h)
-                    print(s.log_lines()[-30:])
-                    raise
+                wait_for(lambda: ", step 1/" in s.title(), 30, "the record shown (now %r)" % s.title())
                 print("%s %-5s shown %4d ms after Return (%s)"
                       % (name, attempt, (time.monotonic() - began) * 1000, s.title()))
 

@@ -5,13 +5,7 @@
   "use strict";
 
   var text = L10n.text;
-  function $(id) { return document.getElementById(id); }
-  function element(tag, className, content) {
-    var e = document.createElement(tag);
-    if (className) e.className = className;
-    if (content !== undefined) e.textContent = content;
-    return e;
-  }
+  var $ = BalvekDom.byId, element = BalvekDom.element;
 
   function options(select, values, labels, selected) {
     var key = values.join("\n");
@@ -91,11 +85,7 @@
     show: show
   };
 
-  document.title = text("games.title");
-  document.documentElement.lang = L10n.language();
-  Array.prototype.forEach.call(document.querySelectorAll("[data-text]"), function (e) {
-    e.textContent = text(e.getAttribute("data-text"));
-  });
+  BalvekDom.translate("games.title");
 
   page = new GamesPage(window.external, view);
   window.gamesPage = page;

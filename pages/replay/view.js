@@ -8,13 +8,7 @@
   var PLACES = ["bottom", "right", "top", "left"];
   var text = L10n.text;
 
-  function $(id) { return document.getElementById(id); }
-  function element(tag, className, content) {
-    var e = document.createElement(tag);
-    if (className) e.className = className;
-    if (content !== undefined) e.textContent = content;
-    return e;
-  }
+  var $ = BalvekDom.byId, element = BalvekDom.element;
 
   var game = null;
   var gameType = 0;
@@ -269,12 +263,7 @@
     }
   };
 
-  // Texts of the document itself.
-  document.title = text("replay.title");
-  document.documentElement.lang = L10n.language();
-  Array.prototype.forEach.call(document.querySelectorAll("[data-text]"), function (e) {
-    e.textContent = text(e.getAttribute("data-text"));
-  });
+  BalvekDom.translate("replay.title");
 
   var page = new ReplayPage(window.external, view);
   window.replayPage = page;

@@ -51,13 +51,14 @@ class ReplayGui(unittest.TestCase):
         s.xvfb.save(os.path.join(os.getcwd(), name), x, y, width, height)
 
     def step(self, s):
+        """The round, step and steps the title names; ("", 0, 0) while it names none."""
         match = STEP.match(s.title())
-        return (match.group(1), int(match.group(2)), int(match.group(3))) if match else None
+        return (match.group(1), int(match.group(2)), int(match.group(3))) if match else ("", 0, 0)
 
     def key(self, s, key, step):
         """Presses `key` and waits for the title to show step `step`."""
         s.xdotool("key", key)
-        wait_for(lambda: (self.step(s) or (0, 0))[1] == step, 10, "step %d after %s (now %r)" % (step, key, s.title()))
+        wait_for(lambda: self.step(s)[1] == step, 10, "step %d after %s (now %r)" % (step, key, s.title()))
 
     def find(self, s, color, near=24):
         """The window points of about `color`, as (x, y)."""
@@ -75,7 +76,7 @@ class ReplayGui(unittest.TestCase):
 
     def open_record(self, s, name):
         s.type_address("balvek://app/replay/?record=" + name.replace("&", "%26"))
-        wait_for(lambda: self.step(s) and self.step(s)[1] == 1, 30, "the record shown (now %r)" % s.title())
+        wait_for(lambda: self.step(s)[1] == 1, 30, "the record shown (now %r)" % s.title())
         # The click into the address box left the focus there; the page takes the keys after a click on it.
         s.click(s.geometry()[2] - 30, s.geometry()[3] // 2)
 
@@ -90,7 +91,7 @@ class ReplayGui(unittest.TestCase):
         links = self.find(s, (0, 0, 238), near=30)
         self.assertTrue(links, "a link is shown")
         s.click(*min(links, key=lambda p: (p[1], p[0])))
-        wait_for(lambda: self.step(s) and self.step(s)[1] == 1, 30, "the viewer (now %r)" % s.title())
+        wait_for(lambda: self.step(s)[1] == 1, 30, "the viewer (now %r)" % s.title())
         first_round, _, total = self.step(s)
         self.assertGreater(total, 50)
         s.click(s.geometry()[2] - 30, s.geometry()[3] // 2)
