@@ -326,7 +326,9 @@ std::uint32_t SyantenSwap::Key(int k, int t) const {
   return static_cast<std::uint32_t>(suit) << 20 | state << 4 | rest;
 }
 
-int SyantenSwap::Swap(int k, int t) const {
+int SyantenSwap::Swap(int k, int t) const { return Swap(k, t, Key(k, t)); }
+
+int SyantenSwap::Swap(int k, int t, std::uint32_t key) const {
   if (!InDomain(k, t)) return kNoSyanten;
   if (k == t) return Evaluate(sums_, &counts_[kNumberKinds], -1, 0, -1, 0);
   const Sums sums = Changed(t, 1, Changed(k, -1, sums_));
@@ -339,7 +341,8 @@ int SyantenSwap::Swap(int k, int t) const {
     honors = changed.data();
   }
   const int suitK = k < kNumberKinds ? k / kSuitKinds : -1, suitT = t < kNumberKinds ? t / kSuitKinds : -1;
-  if (suitK >= 0 && suitK == suitT) return Evaluate(sums, honors, suitK, SuitState(suitK, k, -1, t, 1), -1, 0);
+  // The key holds the state of the suit of t after the swap.
+  if (suitK >= 0 && suitK == suitT) return Evaluate(sums, honors, suitK, key >> 4 & 0xFFFF, -1, 0);
   return Evaluate(sums, honors, suitK, suitK >= 0 ? less_[k] : 0, suitT, suitT >= 0 ? plus_[t] : 0);
 }
 

@@ -34,6 +34,9 @@ class SyantenSwap {
   // after the swap (all honors alike), the count of t, and whether t is a
   // terminal or honor.
   std::uint32_t Key(int k, int t) const;
+  // Swap(k, t) with Key(k, t) already made; the suit with both changed is
+  // then not read again.
+  int Swap(int k, int t, std::uint32_t key) const;
 
  private:
   // The totals the seven pairs, thirteen orphans and quad rules read.

@@ -68,9 +68,10 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
     const int syanten = swap.Less(k);
     const bool anyQuad = std::find(rest.begin(), rest.end(), 4) != rest.end();
     int byClass[kClasses] = {0, kKinds, kKinds, kKinds};
-    // The kinds added so far by their keys (SyantenSwap::Key), with the result.
-    std::array<std::pair<std::uint32_t, int>, kKinds> known;
-    std::size_t knownCount = 0;
+    // The kinds added so far by their keys (SyantenSwap::Key), with the
+    // result, by the key's suit (3: honors).
+    std::array<std::array<std::pair<std::uint32_t, int>, 9>, 4> known;  // a suit has 9 kinds, the honors 7
+    std::array<std::size_t, 4> knownCount{};
     std::array<std::int8_t, kKinds> lowers;
     lowers.fill(-1);
     int acceptance = 0;
@@ -86,13 +87,15 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
         lowered = byClass[c];
       } else {
         const std::uint32_t key = swap.Key(k, t);
+        auto& same = known[key >> 20];
+        std::size_t& count = knownCount[key >> 20];
         std::size_t i = 0;
-        while (i < knownCount && known[i].first != key) ++i;
-        if (i < knownCount) {
-          lowered = known[i].second;
+        while (i < count && same[i].first != key) ++i;
+        if (i < count) {
+          lowered = same[i].second;
         } else {
-          lowered = swap.Swap(k, t);
-          known[knownCount++] = {key, lowered};
+          lowered = swap.Swap(k, t, key);
+          same[count++] = {key, lowered};
         }
         if (c != kOwn) byClass[c] = lowered;
       }
