@@ -158,6 +158,18 @@ class Review(E2E):
         three = results[3]["plain"]["candidates"]
         self.assertTrue(all(c["acceptance"] <= 4 * 27 for c in three))
 
+    def test_the_acceptance_helper_refuses_what_is_not_two_texts_of_hands(self):
+        code, out, err = self.run_script(REFERENCE, "faults", options=("--quiet",))
+        self.assertEqual(code, 0, err)
+        seen = json.loads(out)
+        invalid = "80070057"
+        for case in ("none", "one", "number", "short", "uneven", "five", "letter"):
+            self.assertEqual(seen[case], invalid, case)
+        self.assertEqual(seen["empty"], "")
+        self.assertEqual(seen["two"], 14)
+        # Two hands: 14 kinds (a count, then three units each), then one kind.
+        self.assertEqual(seen["text"], 1 + 3 * 14 + 1 + 3)
+
     def test_fixture_records_equal_the_reference_riichi_calls_kans_and_three_players(self):
         self.write_records(closed_call_kan_riichi(), three_player_nuki())
         review = self.script_json(REVIEW, "--json")

@@ -6,6 +6,8 @@
 //   seen: ids, three}; prints, for each, the plain result and the module's.
 // scriptArgs[0] "records": replays the record folder and prints
 //   {"records": [...]} in the form of scripts/review.js --json.
+// scriptArgs[0] "faults": prints what mjCalcUkeire answers to arguments it
+//   must refuse (the status as hex), and to two hands at once.
 load("../../../pages/common/table.js");
 load("../../../pages/common/review.js");
 
@@ -55,7 +57,31 @@ function module(hand, seenIds, three) {
            best: d.best };
 }
 
-if (scriptArgs[0] === "hands") {
+function status(call) {
+  try {
+    return String(call());
+  } catch (e) {
+    return (e.number >>> 0).toString(16);
+  }
+}
+
+if (scriptArgs[0] === "faults") {
+  var seven = "1111111000000000000000000000000000", none = "0000000000000000000000000000000000";
+  var ready = "1111111111111100000000000000000000", four = "0000000000000000000000000000000004";
+  print(JSON.stringify({
+    none: status(function () { return external.mjCalcUkeire(); }),
+    one: status(function () { return external.mjCalcUkeire(seven); }),
+    number: status(function () { return external.mjCalcUkeire(seven, 5); }),
+    short: status(function () { return external.mjCalcUkeire(seven.slice(1), none.slice(1)); }),
+    uneven: status(function () { return external.mjCalcUkeire(seven + seven, none); }),
+    five: status(function () { return external.mjCalcUkeire(seven.replace(/^1/, "5"), none); }),
+    letter: status(function () { return external.mjCalcUkeire(seven, none.replace(/^0/, "x")); }),
+    empty: status(function () { return external.mjCalcUkeire("", ""); }),
+    two: BalvekReview.candidates(BalvekReview.decide(external, [0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 100],
+                                                     new Uint8Array(136), new Uint8Array(34), false)).length,
+    text: external.mjCalcUkeire(ready + "2000000000000000000000000000000000", four + four).length
+  }));
+} else if (scriptArgs[0] === "hands") {
   print(JSON.stringify(JSON.parse(scriptArgs[1]).map(function (c) {
     return { plain: plain(c.hand, c.seen, c.three), module: module(c.hand, c.seen, c.three) };
   })));
