@@ -17,7 +17,7 @@
 var BalvekReview = (function () {
   "use strict";
 
-  var VERSION = "rv1";
+  var VERSION = "rv2";
   var KEY_PREFIX = "review:";
   var KINDS = ["4-east", "4-south", "3-east", "3-south"];
   var B36 = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -134,9 +134,11 @@ var BalvekReview = (function () {
 
   // ---- packing the decisions of a record -------------------------------------
   // Rounds are separated by "/", decisions by "."; within one: the discarded
-  // kind (1 char), shanten + 1 (1), acceptance (2), the best shanten + 1 (1),
-  // the best acceptance (2), then the best kinds (1 char each). A round's
-  // decisions are its owner's first discards in order, so the turn is the place.
+  // kind (1 char), the best shanten + 1 (1), the best acceptance (2), then
+  // the best kinds (1 char each), all but the discarded one when it is among
+  // them; a discard that is not ends in "~", its shanten + 1 (1) and its
+  // acceptance (2). A round's decisions are its owner's first discards in
+  // order, so the turn is the place.
 
   function b36(n, width) {
     var text = "";
@@ -151,9 +153,10 @@ var BalvekReview = (function () {
     var byRound = [];
     for (var r = 0; r < rounds; ++r) byRound.push([]);
     decisions.forEach(function (d) {
-      byRound[d.round].push(B36.charAt(d.discard) + b36(d.shanten + 1, 1) + b36(d.acceptance, 2) +
-                            b36(d.bestShanten + 1, 1) + b36(d.bestAcceptance, 2) +
-                            d.best.map(function (k) { return B36.charAt(k); }).join(""));
+      var best = isBest(d), item = B36.charAt(d.discard) + b36(d.bestShanten + 1, 1) + b36(d.bestAcceptance, 2);
+      for (var i = 0; i < d.best.length; ++i) if (d.best[i] !== d.discard) item += B36.charAt(d.best[i]);
+      if (!best) item += "~" + b36(d.shanten + 1, 1) + b36(d.acceptance, 2);
+      byRound[d.round].push(item);
     });
     return byRound.map(function (list) { return list.join("."); }).join("/");
   }
@@ -164,12 +167,21 @@ var BalvekReview = (function () {
     text.split("/").forEach(function (round, r) {
       if (!round) return;
       round.split(".").forEach(function (item, j) {
-        var best = [];
-        for (var i = 7; i < item.length; ++i) best.push(B36.indexOf(item.charAt(i)));
-        out.push({ round: r, turn: j, discard: B36.indexOf(item.charAt(0)),
-                   shanten: parseInt(item.charAt(1), 36) - 1, acceptance: parseInt(item.substr(2, 2), 36),
-                   bestShanten: parseInt(item.charAt(4), 36) - 1, bestAcceptance: parseInt(item.substr(5, 2), 36),
-                   best: best });
+        var kind = B36.indexOf(item.charAt(0)), end = item.indexOf("~"), best = [];
+        for (var i = 4; i < (end < 0 ? item.length : end); ++i) best.push(B36.indexOf(item.charAt(i)));
+        var d = { round: r, turn: j, discard: kind, shanten: 0, acceptance: 0,
+                  bestShanten: parseInt(item.charAt(1), 36) - 1, bestAcceptance: parseInt(item.substr(2, 2), 36),
+                  best: best };
+        if (end < 0) {
+          best.push(kind);
+          best.sort(function (x, y) { return x - y; });
+          d.shanten = d.bestShanten;
+          d.acceptance = d.bestAcceptance;
+        } else {
+          d.shanten = parseInt(item.charAt(end + 1), 36) - 1;
+          d.acceptance = parseInt(item.substr(end + 2, 2), 36);
+        }
+        out.push(d);
       });
     });
     return out;
