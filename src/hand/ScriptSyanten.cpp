@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "hand/Syanten.h"
+#include "hand/Ukeire.h"
 #include "platform/DebugLog.h"
 #include "script/Invoke.h"
 
@@ -40,6 +42,16 @@ HRESULT ReadValues(script::DispParams& params, std::array<std::int32_t, N>& valu
   return script::S_OK;
 }
 
+// Hand `i` of a text of 34 digits 0..4 per hand as counts per kind.
+bool ReadCounts(const std::u16string& text, std::size_t i, CountVector& counts) {
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    const char16_t digit = text[i * counts.size() + k];
+    if (digit < u'0' || digit > u'4') return false;
+    counts[k] = static_cast<std::uint8_t>(digit - u'0');
+  }
+  return true;
+}
+
 }  // namespace
 
 HRESULT mjCalcSyanten14(script::DispParams& params, script::Variant* result) {
@@ -67,6 +79,30 @@ HRESULT mjCalcSyanten34(script::DispParams& params, script::Variant* result) {
   for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = static_cast<std::uint8_t>(values[i] & 0xFF);
   const int syanten = CalcSyanten(counts);
   if (result) *result = script::Variant::I4(syanten);
+  return script::S_OK;
+}
+
+HRESULT mjCalcUkeire(script::DispParams& params, script::Variant* result) {
+  // Script order: the hands, then the tiles seen (rgvarg holds them reversed).
+  if (params.cArgs != 2 || !params.rgvarg[0].Is(script::VT_BSTR) || !params.rgvarg[1].Is(script::VT_BSTR))
+    return script::E_INVALIDARG;
+  const std::u16string hands = params.rgvarg[1].bstr().Text();
+  const std::u16string seens = params.rgvarg[0].bstr().Text();
+  if (hands.size() != seens.size() || hands.size() % kKinds != 0) return script::E_INVALIDARG;
+  std::u16string text;
+  std::array<UkeireEntry, kKinds> entries;
+  for (std::size_t i = 0; i < hands.size() / kKinds; ++i) {
+    CountVector hand, seen;
+    if (!ReadCounts(hands, i, hand) || !ReadCounts(seens, i, seen)) return script::E_INVALIDARG;
+    const std::size_t n = CalcUkeire(hand, seen, entries);
+    text += static_cast<char16_t>(u'0' + n);
+    for (std::size_t j = 0; j < n; ++j) {
+      text += static_cast<char16_t>(u'0' + entries[j].kind);
+      text += static_cast<char16_t>(u'1' + entries[j].syanten);
+      text += static_cast<char16_t>(u'0' + entries[j].acceptance);
+    }
+  }
+  if (result) *result = script::Variant::String(script::Bstr(std::move(text)));
   return script::S_OK;
 }
 

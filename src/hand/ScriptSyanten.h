@@ -10,5 +10,12 @@ namespace balvek::hand {
 script::HRESULT mjCalcSyanten14(script::DispParams& params, script::Variant* result);
 // Up to 34 counts per kind (0..4) -> VT_I4 shanten number.
 script::HRESULT mjCalcSyanten34(script::DispParams& params, script::Variant* result);
+// The acceptance of every discard of many hands at once (CalcUkeire), so that
+// a review makes one call per game. Two texts of 34 digits 0..4 per hand, one
+// after another: the counts per kind of each 3n+2 closed hand and of the
+// tiles seen. -> VT_BSTR: per hand, one code unit '0' + n, then n triples of
+// code units: '0' + kind, '1' + syanten, '0' + acceptance, one for each kind
+// held, ascending.
+script::HRESULT mjCalcUkeire(script::DispParams& params, script::Variant* result);
 
 }  // namespace balvek::hand

@@ -173,31 +173,36 @@ int SparedNoHead(const Suits& suits, int honorPairs, LoneClass honorLone, int bu
   return spared;
 }
 
-int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
-  const Tally tally(counts);
-  if (!tally.InDomain()) return kNoSyanten;
-  // Four melds and a pair made of no tiles.
-  if (noTile) return -1;
-  const int total = tally.Tiles();
+// What the seven pairs and thirteen orphans forms and the quad rule read of
+// the whole hand.
+struct Totals {
+  int tiles, kinds, pairs, yaochuKinds;
+  bool yaochuPair, anyQuad;
+};
 
+Totals TotalsOf(const Tally& tally) {
+  return {tally.Tiles(), tally.Kinds(), tally.Pairs(), tally.YaochuKinds(), tally.YaochuPair(), tally.AnyQuad()};
+}
+
+// The shanten number of a hand in the domain from its parts.
+int Score(const Totals& totals, const Honors& honors, const Suits& suits) {
+  const int total = totals.tiles;
   int best = kNoSyanten;
   if (total >= 13) {
-    const int kinds = tally.Kinds();
-    const int s7 = 6 - tally.Pairs() + (kinds < 7 ? 7 - kinds : 0);
-    const int s13 = 13 - tally.YaochuKinds() - (tally.YaochuPair() ? 1 : 0);
+    const int kinds = totals.kinds;
+    const int s7 = 6 - totals.pairs + (kinds < 7 ? 7 - kinds : 0);
+    const int s13 = 13 - totals.yaochuKinds - (totals.yaochuPair ? 1 : 0);
     best = std::min(s7, s13);
   }
 
-  const Honors honors(&counts[kNumberKinds]);
   // Tiles not given are melds; they and the honor sets leave the number
   // tiles a budget of blocks.
   const int sets = (14 - total) / 3 + honors.sets;
   const int budget = kBlockBudget - sets;
-  const Suits suits = {&SuitOf(&counts[0]), &SuitOf(&counts[kSuitKinds]), &SuitOf(&counts[2 * kSuitKinds])};
   const auto [noHead, head] = BestScores(suits, honors.pairs, budget);
   const int withHead = head >= 0 ? 7 - 2 * sets - head : kNoSyanten;
   int withoutHead = 8 - 2 * sets - noHead;
-  if (tally.AnyQuad() && withoutHead < withHead &&
+  if (totals.anyQuad && withoutHead < withHead &&
       SparedNoHead(suits, honors.pairs, honors.Lone(), budget) < noHead)
     ++withoutHead;
   int cut = std::min(withHead, withoutHead);
@@ -208,6 +213,15 @@ int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
   if (floor > 0 && total % 3 == 2) --floor;
   if (cut != -1 && cut < floor) cut = floor;
   return std::min(best, cut);
+}
+
+int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
+  const Tally tally(counts);
+  if (!tally.InDomain()) return kNoSyanten;
+  // Four melds and a pair made of no tiles.
+  if (noTile) return -1;
+  const Suits suits = {&SuitOf(&counts[0]), &SuitOf(&counts[kSuitKinds]), &SuitOf(&counts[2 * kSuitKinds])};
+  return Score(TotalsOf(tally), Honors(&counts[kNumberKinds]), suits);
 }
 
 }  // namespace
@@ -224,5 +238,112 @@ int CalcSyanten(std::span<const std::uint8_t, kSlots> slots) {
 }
 
 int CalcSyanten(std::span<const std::uint8_t, kKinds> counts) { return Evaluate(counts, false); }
+
+SyantenSwap::SyantenSwap(const CountVector& counts) : counts_(counts) {
+  const Tally tally(counts_);
+  sums_ = {tally.Tiles(), tally.Kinds(), tally.Pairs(), tally.YaochuKinds(), 0, 0};
+  over_ = 0;
+  for (int k = 0; k < kKinds; ++k) {
+    sums_.yaochuPairs += (kYaochuMask >> k & 1) && counts_[k] >= 2;
+    sums_.quads += counts_[k] == 4;
+    over_ += counts_[k] > 4;
+  }
+  // The automaton reads counts 0..4 only; past a larger count a suit's
+  // states are never read (such a hand has no shanten number).
+  for (int suit = 0; suit < 3; ++suit) {
+    unsigned state = 0;
+    states_[suit].fill(0);
+    for (int i = 0; i < kSuitKinds && counts_[suit * kSuitKinds + i] <= 4; ++i) {
+      state = SuitStep(state, counts_[suit * kSuitKinds + i]);
+      states_[suit][i + 1] = static_cast<std::uint16_t>(state);
+    }
+  }
+  for (int k = 0; k < kNumberKinds; ++k) {
+    less_[k] = static_cast<std::uint16_t>(SuitState(k / kSuitKinds, k, -1, -1, 0));
+    plus_[k] = static_cast<std::uint16_t>(SuitState(k / kSuitKinds, k, 1, -1, 0));
+  }
+}
+
+unsigned SyantenSwap::SuitState(int suit, int kind, int by, int other, int otherBy) const {
+  const int first = suit * kSuitKinds;
+  int from = kind - first;
+  if (other >= 0 && other - first < from) from = other - first;
+  unsigned state = states_[suit][from];
+  for (int i = from; i < kSuitKinds; ++i) {
+    int count = counts_[first + i];
+    if (first + i == kind) count += by;
+    if (first + i == other) count += otherBy;
+    if (count < 0 || count > 4) return 0;
+    state = SuitStep(state, static_cast<std::uint8_t>(count));
+  }
+  return state;
+}
+
+bool SyantenSwap::InDomain(int k, int t) const {
+  int over = over_ - (counts_[k] == 5);
+  if (t >= 0) over += counts_[t] + (t == k ? -1 : 0) == 4;
+  return over == 0 && sums_.tiles - 1 + (t >= 0 ? 1 : 0) <= 14;
+}
+
+inline SyantenSwap::Sums SyantenSwap::Changed(int kind, int by, Sums sums) const {
+  const int before = counts_[kind], after = before + by;
+  const int yaochu = static_cast<int>(kYaochuMask >> kind & 1);
+  const int kinds = (after >= 1) - (before >= 1), pairs = (after >= 2) - (before >= 2);
+  sums.tiles += by;
+  sums.kinds += kinds;
+  sums.pairs += pairs;
+  sums.yaochuKinds += yaochu * kinds;
+  sums.yaochuPairs += yaochu * pairs;
+  sums.quads += (after == 4) - (before == 4);
+  return sums;
+}
+
+int SyantenSwap::Evaluate(const Sums& sums, const std::uint8_t* honorCounts, int suitA, unsigned stateA, int suitB,
+                          unsigned stateB) const {
+  Suits suits = {&kSuitValues[states_[0][kSuitKinds]], &kSuitValues[states_[1][kSuitKinds]],
+                 &kSuitValues[states_[2][kSuitKinds]]};
+  if (suitA >= 0) suits[suitA] = &kSuitValues[stateA];
+  if (suitB >= 0) suits[suitB] = &kSuitValues[stateB];
+  const Totals totals{sums.tiles, sums.kinds, sums.pairs, sums.yaochuKinds, sums.yaochuPairs > 0, sums.quads > 0};
+  return Score(totals, Honors(honorCounts), suits);
+}
+
+int SyantenSwap::Less(int k) const {
+  if (!InDomain(k, -1)) return kNoSyanten;
+  std::array<std::uint8_t, kHonorKinds> honors;
+  std::copy_n(&counts_[kNumberKinds], kHonorKinds, honors.begin());
+  if (k >= kNumberKinds) --honors[k - kNumberKinds];
+  const bool number = k < kNumberKinds;
+  return Evaluate(Changed(k, -1, sums_), honors.data(), number ? k / kSuitKinds : -1, number ? less_[k] : 0, -1,
+                  0);
+}
+
+std::uint32_t SyantenSwap::Key(int k, int t) const {
+  const std::uint32_t rest = static_cast<std::uint32_t>(counts_[t] << 1 | (kYaochuMask >> t & 1));
+  if (t >= kNumberKinds) return 3u << 20 | rest;
+  const int suit = t / kSuitKinds;
+  const unsigned state = k / kSuitKinds == suit ? SuitState(suit, k, -1, t, 1) : plus_[t];
+  return static_cast<std::uint32_t>(suit) << 20 | state << 4 | rest;
+}
+
+int SyantenSwap::Swap(int k, int t) const { return Swap(k, t, Key(k, t)); }
+
+int SyantenSwap::Swap(int k, int t, std::uint32_t key) const {
+  if (!InDomain(k, t)) return kNoSyanten;
+  if (k == t) return Evaluate(sums_, &counts_[kNumberKinds], -1, 0, -1, 0);
+  const Sums sums = Changed(t, 1, Changed(k, -1, sums_));
+  const std::uint8_t* honors = &counts_[kNumberKinds];
+  std::array<std::uint8_t, kHonorKinds> changed;
+  if (k >= kNumberKinds || t >= kNumberKinds) {
+    std::copy_n(honors, kHonorKinds, changed.begin());
+    if (k >= kNumberKinds) --changed[k - kNumberKinds];
+    if (t >= kNumberKinds) ++changed[t - kNumberKinds];
+    honors = changed.data();
+  }
+  const int suitK = k < kNumberKinds ? k / kSuitKinds : -1, suitT = t < kNumberKinds ? t / kSuitKinds : -1;
+  // The key holds the state of the suit of t after the swap.
+  if (suitK >= 0 && suitK == suitT) return Evaluate(sums, honors, suitK, key >> 4 & 0xFFFF, -1, 0);
+  return Evaluate(sums, honors, suitK, suitK >= 0 ? less_[k] : 0, suitT, suitT >= 0 ? plus_[t] : 0);
+}
 
 }  // namespace balvek::hand

@@ -23,10 +23,11 @@ constexpr script::DISPID kMjCalcSyanten14 = 1002;
 constexpr script::DISPID kMjCalcSyanten34 = 1003;
 constexpr script::DISPID kStartGame = 1004;
 constexpr script::DISPID kTrayPopup = 1005;
+constexpr script::DISPID kMjCalcUkeire = 1006;
 
 constexpr script::MemberName kMembers[] = {
     {u"mjCommand", kMjCommand},     {u"mjCalcSyanten14", kMjCalcSyanten14}, {u"mjCalcSyanten34", kMjCalcSyanten34},
-    {u"startGame", kStartGame},     {u"trayPopup", kTrayPopup},
+    {u"startGame", kStartGame},     {u"trayPopup", kTrayPopup},             {u"mjCalcUkeire", kMjCalcUkeire},
 };
 
 const script::ScriptClass kClass{
@@ -61,6 +62,7 @@ HRESULT IDispatchBrowserExternalImpl::InvokeMember(script::DISPID id, std::uint1
     case kMjCalcSyanten34: return DispatchMethod(&Self::mjCalcSyanten34, wFlags, params, result);
     case kStartGame: return DispatchMethod(&Self::startGame, wFlags, params, result);
     case kTrayPopup: return DispatchMethod(&Self::trayPopup, wFlags, params, result);
+    case kMjCalcUkeire: return DispatchMethod(&Self::mjCalcUkeire, wFlags, params, result);
     default: return script::DISP_E_MEMBERNOTFOUND;
   }
 }
@@ -88,6 +90,12 @@ HRESULT IDispatchBrowserExternalImpl::mjCalcSyanten14(DispParams& params, Varian
 
 HRESULT IDispatchBrowserExternalImpl::mjCalcSyanten34(DispParams& params, Variant* result) {
   return hand::mjCalcSyanten34(params, result);
+}
+
+// The acceptance of every discard, for the discard review: one call per
+// decision instead of hundreds of shanten calls from script.
+HRESULT IDispatchBrowserExternalImpl::mjCalcUkeire(DispParams& params, Variant* result) {
+  return hand::mjCalcUkeire(params, result);
 }
 
 HRESULT IDispatchBrowserExternalImpl::startGame(DispParams& params, Variant*) {

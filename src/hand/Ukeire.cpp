@@ -1,0 +1,116 @@
+#include "hand/Ukeire.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "hand/Syanten.h"
+
+namespace balvek::hand {
+
+namespace {
+
+bool IsYaochu(int kind) { return std::find(kYaochu.begin(), kYaochu.end(), kind) != kYaochu.end(); }
+
+// Kinds whose added tile the calculator cannot tell apart: a number kind
+// held by no tile within two places of it in its suit becomes a lone tile
+// that joins no block, and an honor held by none a lone honor. Such a tile
+// changes only the kinds held and the yaochu kinds of the seven pairs and
+// thirteen orphans forms, and the lone tiles of the quad rule; without a
+// kind held four times the quad rule does not apply, so all the lone kinds
+// of one class give the same shanten number. Class 0: a kind that needs its
+// own evaluation.
+enum LoneClass { kOwn = 0, kLoneNumber, kLoneTerminal, kLoneHonor, kClasses };
+
+LoneClass ClassOf(const CountVector& rest, int t) {
+  if (rest[t] != 0) return kOwn;
+  if (t >= kNumberKinds) return kLoneHonor;
+  const int pos = kPosition[t];
+  for (int d = -2; d <= 2; ++d)
+    if (d != 0 && pos + d >= 0 && pos + d < 9 && rest[t + d] != 0) return kOwn;
+  return IsYaochu(t) ? kLoneTerminal : kLoneNumber;
+}
+
+}  // namespace
+
+std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::span<UkeireEntry, kKinds> out) {
+  const SyantenSwap swap(hand);
+  CountVector rest = hand;
+  std::size_t n = 0;
+  // The hand itself is the hand less k plus k, the same for every k.
+  int whole = kKinds;  // not evaluated yet
+  // Whether each kind added lowers the shanten number of the hand less k
+  // (-1: not evaluated), for the first honor of each count: the calculator
+  // treats every honor alike, so the hand less another honor of that count
+  // is the same hand with the two honors swapped.
+  std::array<std::array<std::int8_t, kKinds>, 5> lowersByHonor;
+  std::array<int, 5> honorOf = {-1, -1, -1, -1, -1};
+  std::array<int, 5> syantenOf{};
+  for (int k = 0; k < kKinds; ++k) {
+    if (hand[k] == 0) continue;
+    const bool honor = k >= kNumberKinds && hand[k] <= 4;
+    const int first = honor ? honorOf[hand[k]] : -1;
+    if (first >= 0) {
+      const auto& lowers = lowersByHonor[hand[k]];
+      const int syanten = syantenOf[hand[k]];
+      int acceptance = 0;
+      for (int t = 0; t < kKinds; ++t) {
+        if (seen[t] >= 4) continue;
+        const int mirrored = t == k ? first : t == first ? k : t;
+        const int lowered = lowers[mirrored] >= 0 ? lowers[mirrored] : swap.Swap(k, t) < syanten;
+        if (lowered) acceptance += 4 - seen[t];
+      }
+      out[n++] = {static_cast<std::uint8_t>(k), syanten, acceptance};
+      continue;
+    }
+    --rest[k];
+    const int syanten = swap.Less(k);
+    const bool anyQuad = std::find(rest.begin(), rest.end(), 4) != rest.end();
+    int byClass[kClasses] = {0, kKinds, kKinds, kKinds};
+    // The kinds added so far by their keys (SyantenSwap::Key), with the
+    // result, by the key's suit (3: honors).
+    std::array<std::array<std::pair<std::uint32_t, int>, 9>, 4> known;  // a suit has 9 kinds, the honors 7
+    std::array<std::size_t, 4> knownCount{};
+    std::array<std::int8_t, kKinds> lowers;
+    lowers.fill(-1);
+    int acceptance = 0;
+    for (int t = 0; t < kKinds; ++t) {
+      // A kind all of whose tiles are seen adds nothing, whatever it does.
+      if (seen[t] >= 4) continue;
+      const LoneClass c = anyQuad ? kOwn : ClassOf(rest, t);
+      int lowered;
+      if (t == k) {
+        if (whole == kKinds) whole = swap.Swap(k, k);
+        lowered = whole;
+      } else if (c != kOwn && byClass[c] != kKinds) {
+        lowered = byClass[c];
+      } else {
+        const std::uint32_t key = swap.Key(k, t);
+        auto& same = known[key >> 20];
+        std::size_t& count = knownCount[key >> 20];
+        std::size_t i = 0;
+        while (i < count && same[i].first != key) ++i;
+        if (i < count) {
+          lowered = same[i].second;
+        } else {
+          lowered = swap.Swap(k, t, key);
+          same[count++] = {key, lowered};
+        }
+        if (c != kOwn) byClass[c] = lowered;
+      }
+      lowers[t] = lowered < syanten;
+      if (lowered < syanten) acceptance += 4 - seen[t];
+    }
+    ++rest[k];
+    if (honor) {
+      honorOf[hand[k]] = k;
+      syantenOf[hand[k]] = syanten;
+      lowersByHonor[hand[k]] = lowers;
+    }
+    out[n++] = {static_cast<std::uint8_t>(k), syanten, acceptance};
+  }
+  return n;
+}
+
+}  // namespace balvek::hand
