@@ -48,7 +48,7 @@ FindBar::FindBar(WebKitWebView* view)
   g_signal_connect_swapped(entry_, "activate", G_CALLBACK(+[](FindBar* self) { self->Next(); }), this);
   g_signal_connect(entry_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(finder_, "counted-matches", G_CALLBACK(OnCounted), this);
-  g_signal_connect(finder_, "failed-to-find", G_CALLBACK(OnFailed), this);
+  g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(OnFailed), this);
   g_signal_connect(bar_, "notify::search-mode-enabled", G_CALLBACK(OnMode), this);
 }
 

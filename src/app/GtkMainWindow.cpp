@@ -112,7 +112,8 @@ GtkMainWindow::GtkMainWindow(WebKitWebContext* context)
   gtk_box_pack_start(GTK_BOX(strip), toolbarSlot_, FALSE, FALSE, 0);
   GtkWidget* address = GTK_WIDGET(address_);
   gtk_widget_set_name(address, "balvek-address");
-  Describe(address, _("Address"), ATK_ROLE_ENTRY);
+  // GTK's role of an entry stays: editable text.
+  atk_object_set_name(gtk_widget_get_accessible(address), _("Address"));
   gtk_widget_set_size_request(address, -1, kAddressHeight);
   // It takes what the toolbar leaves, down to the window's smallest width.
   gtk_entry_set_width_chars(address_, 1);
@@ -301,6 +302,16 @@ void GtkMainWindow::LeavePageFullScreen() {
 }
 
 gboolean GtkMainWindow::OnKey(GtkWidget*, GdkEventKey* event, GtkMainWindow* self) {
+  // A Tab that leaves the page has moved the focus out of it already when
+  // WebKit hands the same press back to the window; moving on again would
+  // skip a widget.
+  if (event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab || event->keyval == GDK_KEY_KP_Tab) {
+    if (gtk_window_get_focus(self->window()) == self->webView_.widget()) {
+      self->pageTabTime_ = event->time;
+    } else if (event->time && event->time == self->pageTabTime_) {
+      return TRUE;
+    }
+  }
   return self->HandleBrowserKey(BrowserKeyOf(event->keyval, event->state));
 }
 

@@ -98,6 +98,7 @@ class GtkMainWindow final : public MainWindowView {
   bool fullScreen_ = false;
   bool pageFullScreen_ = false;   // the page asked for it (the Fullscreen API)
   bool fullScreenBefore_ = false; // the window was full screen before the page asked
+  guint32 pageTabTime_ = 0;       // the time of the last Tab pressed in the page
   NoticeHandler notices_;
   MainWindow switchboard_;
   webview::WebView webView_;

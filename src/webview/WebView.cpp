@@ -223,10 +223,10 @@ void WebView::OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReaso
   const char* address = webkit_web_view_get_uri(view);
   if (!address) address = "";
   platform::DebugLog("WEBPROCESS %s %s\r\n", memory ? "exceeded the memory limit" : "ended", address);
-  self->endedReason_ = memory ? _("The page was stopped: it used too much memory.")
-                              : _("The page was stopped: its process ended unexpectedly.");
+  self->endedReason_ = memory ? _("The page used too much memory") : _("The page's process ended unexpectedly");
+  // At the page's own address, so that Reload (here, F5, REFRESH) loads it again.
   webkit_web_view_load_alternate_html(view, EndedPage(self->endedReason_.c_str(), address).c_str(), address,
-                                      nullptr);
+                                      address);
 }
 
 }  // namespace balvek::webview
