@@ -81,13 +81,31 @@ void OnData(WebKitDownload* download, guint64, Progress* progress) {
   }
 }
 
-void OnFailed(WebKitDownload* download, GError* error, Progress* progress) {
+void Failed(WebKitDownload* download, Progress* progress, bool cancelled, const char* reason) {
   progress->failed = true;
-  const bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
   platform::DebugLog("DOWNLOAD %s %s: %s\r\n", cancelled ? "cancelled" : "failed",
-                     webkit_uri_request_get_uri(webkit_download_get_request(download)), error->message);
+                     webkit_uri_request_get_uri(webkit_download_get_request(download)), reason);
   progress->host->status(cancelled ? Format(_("Download of %s cancelled"), progress->name)
-                                   : Format(_("Download of %s failed: %s"), progress->name, error->message));
+                                   : Format(_("Download of %s failed: %s"), progress->name, reason));
+}
+
+void OnFailed(WebKitDownload* download, GError* error, Progress* progress) {
+  Failed(download, progress, g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER),
+         error->message);
+}
+
+// WebKit takes a connection that ends early for the end of the file; a file
+// shorter than the server said is no download, and is not left behind.
+bool CutShort(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const guint64 length = response ? webkit_uri_response_get_content_length(response) : 0;
+  if (!length || webkit_download_get_received_data_length(download) == length) return false;
+  if (const char* destination = webkit_download_get_destination(download)) {
+    GFile* file = g_file_new_for_uri(destination);
+    g_file_delete(file, nullptr, nullptr);
+    g_object_unref(file);
+  }
+  return true;
 }
 
 void Succeeded(WebKitDownload* download, const Progress& progress) {
@@ -103,7 +121,10 @@ void Succeeded(WebKitDownload* download, const Progress& progress) {
 
 // After "failed" too: the end of every download.
 void OnFinished(WebKitDownload* download, Progress* progress) {
-  if (!progress->failed) Succeeded(download, *progress);
+  if (!progress->failed && CutShort(download))
+    Failed(download, progress, false, _("the server ended it early"));
+  else if (!progress->failed)
+    Succeeded(download, *progress);
   progress->owner->Forget(download);
 }
 

@@ -25,7 +25,9 @@ FindBar::FindBar(WebKitWebView* view)
       bar_(gtk_search_bar_new()),
       entry_(GTK_ENTRY(gtk_search_entry_new())),
       count_(GTK_LABEL(gtk_label_new(""))) {
+  // Both outlive the window, which destroys its widgets before this goes.
   g_object_ref_sink(bar_);
+  g_object_ref_sink(entry_);
   atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(entry_)), _("Find in page"));
   gtk_entry_set_width_chars(entry_, 16);
   GtkWidget* previous = IconButton("go-up-symbolic", _("Previous match"));
@@ -56,6 +58,7 @@ FindBar::~FindBar() {
   g_signal_handlers_disconnect_by_data(finder_, this);
   g_signal_handlers_disconnect_by_data(bar_, this);
   g_signal_handlers_disconnect_by_data(entry_, this);
+  g_object_unref(entry_);
   g_object_unref(bar_);
 }
 

@@ -30,8 +30,10 @@ std::string HostOf(const char* address) {
   if (!address) return {};
   GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr);
   if (!uri) return {};
-  const char* host = g_uri_get_host(uri);
+  // Host names are the same in any case.
+  gchar* host = g_uri_get_host(uri) ? g_ascii_strdown(g_uri_get_host(uri), -1) : nullptr;
   std::string result = host ? host : "";
+  g_free(host);
   g_uri_unref(uri);
   return result;
 }

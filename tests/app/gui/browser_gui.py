@@ -120,11 +120,15 @@ class Accessible:
                 return node.get_role_name(), node.get_name()
         return None
 
-    def text_of(self, name):
+    def find(self, name):
         for node in self.nodes():
             if node.get_name() == name and self.showing(node):
-                return self.atspi.Text.get_text(node, 0, -1)
+                return node
         return None
+
+    def text_of(self, name):
+        node = self.find(name)
+        return self.atspi.Text.get_text(node, 0, -1) if node else None
 
 
 class BrowserGui(unittest.TestCase):
@@ -281,6 +285,7 @@ class BrowserGui(unittest.TestCase):
         wait_for(lambda: a11y.text_of("Matches") == "No matches", 15, "no match of 'applex'")
         self.key(s, "Escape")
         wait_for(lambda: ("text", "Find in page") not in a11y.named(), 15, "the find bar closed")
+        wait_for(lambda: a11y.focused() != ("text", "Find in page"), 15, "the focus out of the find bar")
         self.key(s, "y")
         wait_for(lambda: reports(s, "key")[-1:] == [["y", False, False]], 15, "the keys are the page's again")
 
@@ -291,7 +296,7 @@ class BrowserGui(unittest.TestCase):
                            "<a href='/cut.bin' style='background:#fcc'>cut</a>"),
             "/file.bin": Response(data, {"Content-Type": "application/octet-stream",
                                          "Content-Disposition": 'attachment; filename="record data.bin"'},
-                                  chunks=10, pause=0.05),
+                                  chunks=40, pause=0.2),
             "/cut.bin": Response(data, {"Content-Type": "application/octet-stream",
                                         "Content-Disposition": "attachment"}, cut_after=1000),
         }
@@ -302,37 +307,43 @@ class BrowserGui(unittest.TestCase):
             with open(os.path.join(folder, "user-dirs.dirs"), "w") as dirs:
                 dirs.write('XDG_DOWNLOAD_DIR="%s"\n' % os.path.join(os.path.dirname(records), "dl"))
             os.makedirs(os.path.join(os.path.dirname(records), "dl"))
-        s = self.start(pages, before_start=downloads_folder)
+        s = self.start(pages, before_start=downloads_folder, accessibility=True)
         s.wait_title("Downloads")
+        a11y = Accessible(s)
         folder = os.path.join(s.tmp, "dl")
         data_before = sorted(os.listdir(s.client.data))
+
+        part = wait_for(lambda: a11y.find("Status"), 20, "the status bar's left part")
+
+        def status():
+            return a11y.atspi.Text.get_text(part, 0, -1)
 
         # The dialog opens in the download folder with the server's name: Enter saves it there.
         s.click(100, 27 + 50)
         s.focus_dialog("Save Download")
         self.key(s, "Return")
+        wait_for(lambda: re.fullmatch(r"Downloading record data\.bin: \d+%", status()), 20, "the progress (%r)" % status())
         saved = os.path.join(folder, "record data.bin")
-        wait_for(lambda: os.path.exists(saved) and os.path.getsize(saved) == len(data), 20, "the file saved")
-        s.xdotool("mousemove", "--window", s.window, 500, 400)
-        s.wait_status("Downloaded record data.bin", "")
+        wait_for(lambda: status() == "Downloaded record data.bin", 20, "the download done (%r)" % status())
         with open(saved, "rb") as file:
             self.assertEqual(file.read(), data)
+        s.xdotool("mousemove", "--window", s.window, 500, 400)
+        s.wait_status("Downloaded record data.bin", "")
 
         # Cancelled in the dialog: nothing written.
         s.click(100, 27 + 50)
         s.focus_dialog("Save Download")
         self.key(s, "Escape")
-        s.xdotool("mousemove", "--window", s.window, 500, 400)
-        s.wait_status("Download of record data.bin cancelled", "")
+        wait_for(lambda: status() == "Download of record data.bin cancelled", 20, "the cancel said (%r)" % status())
 
-        # Cut short by the server: said, and the part is not left behind.
+        # Cut short by the server (WebKit takes the end of the connection for
+        # the end of the file): said, and the part is not left behind.
         s.click(100, 27 + 150)
         s.focus_dialog("Save Download")
         self.key(s, "ctrl+a")
         s.xdotool("type", "--delay", 5, os.path.join(folder, "cut.bin"))
         self.key(s, "Return")
-        wait_for(lambda: any(l.startswith("DOWNLOAD failed %s" % s.url("/cut.bin")) for l in s.log_lines())
-                 or not s.log.sock, 20, "the failure written to the log")
+        wait_for(lambda: status().startswith("Download of cut.bin failed: "), 20, "the failure said (%r)" % status())
         self.assertEqual(os.listdir(folder), ["record data.bin"])
         self.assertEqual(sorted(os.listdir(s.client.data)), data_before, "nothing in the data folder")
         self.assertIsNone(s.client.process.poll())
