@@ -58,13 +58,6 @@ void Describe(GtkWidget* widget, const char* name, AtkRole role) {
   atk_object_set_role(accessible, role);
 }
 
-void FinishScript(GObject* view, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
-    g_object_unref(value);
-  g_clear_error(&error);
-}
-
 // GTK labels take UTF-8 only; a broken sequence shows as U+FFFD.
 std::string ValidText(std::string_view text) {
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
@@ -220,7 +213,7 @@ bool GtkMainWindow::HandleBrowserKey(BrowserKey key) {
       break;
     case BrowserKey::kFocusAddress:
       // The address box is hidden in full screen.
-      if (pageFullScreen_) LeavePageFullScreen();
+      if (pageFullScreen_) webView_.LeaveFullScreen();
       if (fullScreen_) gtk_window_unfullscreen(window());
       gtk_widget_grab_focus(GTK_WIDGET(address_));
       gtk_editable_select_region(GTK_EDITABLE(address_), 0, -1);
@@ -262,7 +255,7 @@ bool GtkMainWindow::Escape() {
   if (findBar_.IsOpen() && focus && gtk_widget_is_ancestor(focus, findBar_.widget())) {
     findBar_.Close();
   } else if (pageFullScreen_) {
-    LeavePageFullScreen();
+    webView_.LeaveFullScreen();
   } else if (focus == GTK_WIDGET(address_)) {
     gtk_entry_set_text(address_, shownAddress_.c_str());
     gtk_editable_select_region(GTK_EDITABLE(address_), 0, -1);
@@ -288,17 +281,11 @@ void GtkMainWindow::Print() {
 
 void GtkMainWindow::ToggleFullScreen() {
   if (pageFullScreen_)
-    LeavePageFullScreen();
+    webView_.LeaveFullScreen();
   else if (fullScreen_)
     gtk_window_unfullscreen(window());
   else
     gtk_window_fullscreen(window());
-}
-
-// As the page itself would leave it, so that the page hears of it.
-void GtkMainWindow::LeavePageFullScreen() {
-  webkit_web_view_evaluate_javascript(webView_.view(), "document.exitFullscreen()", -1, nullptr, nullptr, nullptr,
-                                      FinishScript, nullptr);
 }
 
 gboolean GtkMainWindow::OnKey(GtkWidget*, GdkEventKey* event, GtkMainWindow* self) {

@@ -77,7 +77,6 @@ class GtkMainWindow final : public MainWindowView {
   bool Escape();
   void Print();
   void ToggleFullScreen();
-  void LeavePageFullScreen();
 
   static void OnActivate(GtkEntry*, GtkMainWindow* self);
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, GtkMainWindow* self);

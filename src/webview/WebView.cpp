@@ -99,6 +99,11 @@ platform::LRESULT WebView::HandleMessage(platform::WindowHandle, std::uint32_t m
 
 void WebView::ReloadBypassingCache() { webkit_web_view_reload_bypass_cache(view_); }
 
+void WebView::LeaveFullScreen() {
+  webkit_web_view_evaluate_javascript(view_, "document.exitFullscreen()", -1, nullptr, nullptr, nullptr, FinishScript,
+                                      nullptr);
+}
+
 void WebView::Navigate(std::string_view text) {
   if (text.starts_with('<')) {
     WriteHtml(text);

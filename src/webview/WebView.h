@@ -33,6 +33,8 @@ class WebView final : public platform::MessageHandler {
   platform::WindowHandle handle() const { return window_.handle(); }
   // Reloads without the cache (Ctrl+F5).
   void ReloadBypassingCache();
+  // Ends the page's full screen as the page itself would, so that it hears of it.
+  void LeaveFullScreen();
   WebKitWebView* view() const { return view_; }
   GtkWidget* widget() const { return GTK_WIDGET(view_); }
 
