@@ -36,6 +36,7 @@ function report(name, value) {
   return fetch("/report/" + name + "?" + encodeURIComponent(JSON.stringify(value))).catch(function () {});
 }
 report("load", [location.pathname, history.length]);
+report("host", location.host);
 addEventListener("keydown", function (e) {
   if (["Alt", "Control", "Shift", "Meta"].indexOf(e.key) < 0) report("key", [e.key, e.ctrlKey, e.altKey]);
 });
@@ -57,22 +58,6 @@ def last_report(s, name, wanted, timeout=15):
     """Waits until the last report `name` is `wanted`."""
     wait_for(lambda: reports(s, name)[-1:] == [wanted], timeout,
              "the report %s %r (last %r)" % (name, wanted, reports(s, name)[-1:]))
-
-
-def web_processes(s):
-    """The client's web processes (its children named WebKitWebProcess)."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/stat" % pid) as stat:
-                fields = stat.read().rsplit(")", 1)
-            with open("/proc/%s/comm" % pid) as comm:
-                name = comm.read().strip()
-        except OSError:
-            continue
-        if int(fields[1].split()[1]) == s.client.process.pid and name.startswith("WebKitWebProces"):
-            found.append(int(pid))
-    return found
 
 
 class Accessible:
@@ -226,9 +211,11 @@ class BrowserGui(unittest.TestCase):
             self.assertNotIn("ZOOM", config.read(), "the settings file is not touched")
 
         # Another host opens at 100%.
-        port = s.server.host.split(":")[1]
-        s.type_address("http://localhost:%s/0/" % port)
-        wait_for(lambda: reports(s, "load")[-1:] == [["/0/", 2]], 15, "the other host's page")
+        other = "localhost:" + s.server.host.split(":")[1]
+        self.key(s, "ctrl+l")
+        s.xdotool("type", "--delay", 5, "http://%s/0/" % other)
+        self.key(s, "Return")
+        last_report(s, "host", other)
         last_report(s, "size", [728, 620])
 
         s.restart()
@@ -351,7 +338,7 @@ class BrowserGui(unittest.TestCase):
     def test_a_page_whose_process_ends_says_so_and_reloads(self):
         s = self.start({"/0/": PAGE % ("Game", "game")})
         s.wait_title("Game")
-        processes = wait_for(lambda: web_processes(s), 15, "the web process")
+        processes = wait_for(s.web_processes, 15, "the web process")
         for pid in processes:
             os.kill(pid, signal.SIGKILL)
         s.wait_title("This page has stopped")

@@ -224,6 +224,21 @@ class Session:
         wait_for(lambda: self.status_matches(left, right), timeout,
                  "the status bar to show %r | %r" % (left, right))
 
+    def web_processes(self):
+        """The client's web processes (its children named WebKitWebProcess)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/stat" % pid) as stat:
+                    fields = stat.read().rsplit(")", 1)
+                with open("/proc/%s/comm" % pid) as comm:
+                    name = comm.read().strip()
+            except OSError:
+                continue
+            if int(fields[1].split()[1]) == self.client.process.pid and name.startswith("WebKitWebProces"):
+                found.append(int(pid))
+        return found
+
     def log_lines(self):
         return self.log.read()
 
