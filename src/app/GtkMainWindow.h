@@ -69,11 +69,10 @@ class GtkMainWindow final : public MainWindowView {
   void Close() override;
   void ShowBalloon(std::string_view text, std::string_view title) override;
 
+ private:
   // What a browser key does here; false when there was nothing for it to do
   // and the key goes on to the widget with the focus.
   bool HandleBrowserKey(BrowserKey key);
-
- private:
   bool Escape();
   void Print();
   void ToggleFullScreen();

@@ -79,8 +79,8 @@ GdkPixbuf* LoadStrip(int scale) {
   static const bool registered = (balvek_resources_register_resource(), true);
   (void)registered;
   GError* error = nullptr;
-  GdkPixbuf* strip = gdk_pixbuf_new_from_resource_at_scale("/net/example/balvek/toolbar.svg", kStripImages * kImageSize * scale,
-                                                           kImageSize * scale, FALSE, &error);
+  GdkPixbuf* strip = gdk_pixbuf_new_from_resource_at_scale(
+      "/net/example/balvek/toolbar.svg", kStripImages * kImageSize * scale, kImageSize * scale, FALSE, &error);
   if (!strip) {
     platform::DebugLog("TOOLBAR no images: %s\r\n", error->message);
     g_error_free(error);
@@ -116,6 +116,19 @@ void DrawImages(GtkWidget* widget, Toolbar* toolbar) {
   }
 }
 
+// The two buttons of a drop-down item: its main part and its arrow.
+struct DropDownParts {
+  GtkWidget* main;
+  GtkWidget* arrow;
+};
+
+DropDownParts PartsOf(GtkMenuToolButton* button) {
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(button))));
+  const DropDownParts result{GTK_WIDGET(parts->data), GTK_WIDGET(g_list_last(parts)->data)};
+  g_list_free(parts);
+  return result;
+}
+
 void Describe(GtkWidget* widget, const char* name, const char* description) {
   AtkObject* accessible = gtk_widget_get_accessible(widget);
   if (name) atk_object_set_name(accessible, name);
@@ -128,13 +141,12 @@ std::vector<GtkWidget*> FocusChain(GtkToolbar* toolbar) {
   std::vector<GtkWidget*> chain;
   const int count = gtk_toolbar_get_n_items(toolbar);
   for (int i = 0; i < count; ++i) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(gtk_toolbar_get_nth_item(toolbar, i)));
-    if (GTK_IS_BUTTON(child)) {
-      chain.push_back(child);
-    } else if (GTK_IS_CONTAINER(child)) {  // the drop-down: its button and its arrow
-      GList* parts = gtk_container_get_children(GTK_CONTAINER(child));
-      for (GList* part = parts; part; part = part->next) chain.push_back(GTK_WIDGET(part->data));
-      g_list_free(parts);
+    GtkToolItem* item = gtk_toolbar_get_nth_item(toolbar, i);
+    if (GTK_IS_MENU_TOOL_BUTTON(item)) {
+      const DropDownParts parts = PartsOf(GTK_MENU_TOOL_BUTTON(item));
+      chain.insert(chain.end(), {parts.main, parts.arrow});
+    } else if (GTK_IS_TOOL_BUTTON(item)) {
+      chain.push_back(gtk_bin_get_child(GTK_BIN(item)));
     }
   }
   return chain;
@@ -198,10 +210,8 @@ GtkWidget* HomeMenu(Toolbar* toolbar, std::uint16_t button) {
 // GTK opens the menu under the arrow part; it belongs under the whole
 // button, at its bottom-left corner.
 void AlignMenuWithButton(GtkMenuToolButton* button, gpointer) {
-  GList* parts = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(button))));
   int x = 0, y = 0;
-  gtk_widget_translate_coordinates(GTK_WIDGET(g_list_last(parts)->data), GTK_WIDGET(button), 0, 0, &x, &y);
-  g_list_free(parts);
+  gtk_widget_translate_coordinates(PartsOf(button).arrow, GTK_WIDGET(button), 0, 0, &x, &y);
   g_object_set(gtk_menu_tool_button_get_menu(button), "rect-anchor-dx", -x, nullptr);
 }
 
@@ -220,13 +230,10 @@ GtkToolItem* MakeItem(Toolbar* toolbar, const Item& item) {
     // Labels stand beside the images only on items marked important.
     gtk_tool_item_set_is_important(button, TRUE);
     // The main part is read by its label; the arrow part by the name of its menu.
-    GList* parts = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(button))));
-    GtkWidget* main = GTK_WIDGET(parts->data);
-    GtkWidget* arrow = GTK_WIDGET(g_list_last(parts)->data);
-    g_list_free(parts);
-    Describe(main, nullptr, _(item.description));
-    Describe(arrow, _(item.name), _(item.description));
-    g_signal_connect(main, "key-press-event", G_CALLBACK(OpenMenuByKey), arrow);
+    const DropDownParts parts = PartsOf(GTK_MENU_TOOL_BUTTON(button));
+    Describe(parts.main, nullptr, _(item.description));
+    Describe(parts.arrow, _(item.name), _(item.description));
+    g_signal_connect(parts.main, "key-press-event", G_CALLBACK(OpenMenuByKey), parts.arrow);
   } else {
     button = gtk_tool_button_new(nullptr, nullptr);
     Describe(gtk_bin_get_child(GTK_BIN(button)), _(item.name), _(item.description));

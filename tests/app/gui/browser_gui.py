@@ -37,6 +37,10 @@ function report(name, value) {
 }
 report("load", [location.pathname, history.length]);
 report("host", location.host);
+var hadFocus = null;  // whether the page has the keys, reported as it changes
+setInterval(function () {
+  if (document.hasFocus() !== hadFocus) report("focus", hadFocus = document.hasFocus());
+}, 50);
 addEventListener("keydown", function (e) {
   if (["Alt", "Control", "Shift", "Meta"].indexOf(e.key) < 0) report("key", [e.key, e.ctrlKey, e.altKey]);
 });
@@ -133,7 +137,7 @@ class BrowserGui(unittest.TestCase):
                  "/slow.html": Response(PAGE % ("Slow", "") + " " * 20000, chunks=200, pause=0.1)}
         s = self.start(pages)
         s.wait_title("One")
-        wait_for(lambda: reports(s, "size"), 15, "the page loaded")
+        last_report(s, "focus", True)
 
         # Keys the page takes for itself reach it.
         self.key(s, "x", "Escape", "Left", "alt+Up", "ctrl+b")
@@ -190,6 +194,7 @@ class BrowserGui(unittest.TestCase):
         s = self.start(pages)
         s.wait_title("Zoom")
         last_report(s, "size", [728, 620])
+        last_report(s, "focus", True)
 
         def zoomed(level):
             """The page's width and height at `level`, each within a pixel."""
@@ -229,6 +234,7 @@ class BrowserGui(unittest.TestCase):
         s = self.start({"/0/": PAGE % ("Full", button)}, window_manager=True)
         s.wait_title("Full")
         last_report(s, "size", [728, 620])
+        last_report(s, "focus", True)
         self.key(s, "F11")
         last_report(s, "size", [1024, 768])
         wait_for(lambda: s.geometry() == (0, 0, 1024, 768), 15, "the window on the whole screen")
@@ -261,6 +267,7 @@ class BrowserGui(unittest.TestCase):
         a11y = Accessible(s)
         self.key(s, "ctrl+f")
         wait_for(lambda: a11y.focused() == ("text", "Find in page"), 20, "the find bar's entry focused")
+        last_report(s, "focus", False)
         s.xdotool("type", "--delay", 20, "apple")
         wait_for(lambda: a11y.text_of("Matches") == "3 matches", 15, "the count of matches")
         last_report(s, "at", "a1")
@@ -272,7 +279,8 @@ class BrowserGui(unittest.TestCase):
         wait_for(lambda: a11y.text_of("Matches") == "No matches", 15, "no match of 'applex'")
         self.key(s, "Escape")
         wait_for(lambda: ("text", "Find in page") not in a11y.named(), 15, "the find bar closed")
-        wait_for(lambda: a11y.focused() != ("text", "Find in page"), 15, "the focus out of the find bar")
+        # WebKit tells the page it has the keys a moment after the window gives them.
+        last_report(s, "focus", True)
         self.key(s, "y")
         wait_for(lambda: reports(s, "key")[-1:] == [["y", False, False]], 15, "the keys are the page's again")
 
@@ -353,7 +361,7 @@ class BrowserGui(unittest.TestCase):
         self.assertIsNone(s.client.process.poll())
 
     def test_names_roles_and_focus_order_through_atspi(self):
-        pages = {"/start.html": PAGE % ("Start", "<input id=first onfocus='report(\"focus\", this.id)'>"),
+        pages = {"/start.html": PAGE % ("Start", "<input id=first onfocus='report(\"field\", this.id)'>"),
                  "/0/": PAGE % ("Game standard", ""), "/1/script/": PAGE % ("Script standard", "")}
         settings = {"LOG": {"PATH": "{records}"}, "STATUS": {"GAME_HOME": "http://{host}/start.html"}}
         s = self.start(pages, settings=settings, accessibility=True)
@@ -378,10 +386,12 @@ class BrowserGui(unittest.TestCase):
             self.key(s, "Tab")
             wait_for(lambda: a11y.focused() == expected, 15, "Tab to %r (at %r)" % (expected, a11y.focused()))
         # The page has the keys, then Tab goes through its own fields.
-        self.key(s, "Tab", "z")
+        self.key(s, "Tab")
+        last_report(s, "focus", True)
+        self.key(s, "z")
         last_report(s, "key", ["z", False, False])
         self.key(s, "Tab")
-        last_report(s, "focus", "first")
+        last_report(s, "field", "first")
         self.key(s, "shift+Tab")
         wait_for(lambda: a11y.focused() == order[-1], 15, "Shift+Tab from the page to the address box")
 
