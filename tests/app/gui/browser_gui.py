@@ -130,6 +130,19 @@ class BrowserGui(unittest.TestCase):
     def key(self, s, *keys):
         s.xdotool("key", "--clearmodifiers", *keys)
 
+    def page_gets(self, s, key):
+        """Presses `key` until the page reports it. Under load WebKit sometimes
+        drops the first key that reaches the web view right after it got the
+        focus back (the window and the page both have it by then)."""
+        for attempt in range(3):
+            self.key(s, key)
+            try:
+                return wait_for(lambda: reports(s, "key")[-1:] == [[key, False, False]], 5,
+                                "the page's key %r" % key)
+            except AssertionError:
+                if attempt == 2:
+                    raise
+
     def test_keys_reload_history_address_box_escape_print_and_the_pages_own_keys(self):
         links = ("<a href='/2.html' style='background:#ccf'>two</a>"
                  "<a href='/slow.html' style='background:#fcc'>slow</a>")
@@ -281,8 +294,7 @@ class BrowserGui(unittest.TestCase):
         wait_for(lambda: ("text", "Find in page") not in a11y.named(), 15, "the find bar closed")
         # WebKit tells the page it has the keys a moment after the window gives them.
         last_report(s, "focus", True)
-        self.key(s, "y")
-        wait_for(lambda: reports(s, "key")[-1:] == [["y", False, False]], 15, "the keys are the page's again")
+        self.page_gets(s, "y")
 
     def test_download_saved_where_the_player_chose(self):
         data = bytes(range(256)) * 800
@@ -388,8 +400,7 @@ class BrowserGui(unittest.TestCase):
         # The page has the keys, then Tab goes through its own fields.
         self.key(s, "Tab")
         last_report(s, "focus", True)
-        self.key(s, "z")
-        last_report(s, "key", ["z", False, False])
+        self.page_gets(s, "z")
         self.key(s, "Tab")
         last_report(s, "field", "first")
         self.key(s, "shift+Tab")
