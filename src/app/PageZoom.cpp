@@ -74,11 +74,25 @@ void PageZoom::Set(double level) {
   levels_.Keep(HostOf(webkit_web_view_get_uri(view_)), level);
 }
 
-// Each page opens at its host's level.
+// Each page opens at its host's level. A page of another host may come in a
+// web process of its own, which WebKit makes with the level of the page
+// before, and which a level set at the commit does not always reach (seen
+// now and then under load): the level is sent again once that page has
+// loaded, through another value, since WebKit drops a level equal to the
+// one it holds.
 void PageZoom::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, PageZoom* self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  const double level = self->levels_.LevelOf(HostOf(webkit_web_view_get_uri(view)));
-  if (webkit_web_view_get_zoom_level(view) != level) webkit_web_view_set_zoom_level(view, level);
+  if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+  const std::string host = HostOf(webkit_web_view_get_uri(view));
+  const double level = self->levels_.LevelOf(host);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    self->newHost_ = host != self->host_;
+    self->host_ = host;
+    if (webkit_web_view_get_zoom_level(view) != level) webkit_web_view_set_zoom_level(view, level);
+  } else if (self->newHost_) {
+    self->newHost_ = false;
+    webkit_web_view_set_zoom_level(view, level + 0.01);
+    webkit_web_view_set_zoom_level(view, level);
+  }
 }
 
 // Ctrl+wheel zooms and never scrolls; the page gets every other wheel.

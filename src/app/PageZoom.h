@@ -53,6 +53,8 @@ class PageZoom {
   WebKitWebView* view_;
   ZoomLevels levels_;
   double smoothScroll_ = 0;  // wheel movement not yet a whole step
+  std::string host_;         // of the page committed last
+  bool newHost_ = false;     // its host differs from the one before
 };
 
 }  // namespace balvek::app
