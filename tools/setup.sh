@@ -10,9 +10,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjs-chart.js
   python3
-  libayatana-appindicator3-dev librsvg2-bin
+  libayatana-appindicator3-dev librsvg2-bin librsvg2-common
   desktop-file-utils appstream dpkg-dev
   xvfb xdotool x11-utils dbus-daemon python3-gi gir1.2-gtk-3.0
+  openbox at-spi2-core gir1.2-atspi-2.0
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,15 +1,21 @@
 #pragma once
 // The main window on the desktop: from top to bottom a strip with the
 // toolbar slot on the left and the address box on the right, a 2-pixel
-// separator, the web view and the two-part status bar. It is the
-// MainWindowView of the switchboard, which gets every message.
+// separator, the find bar (when open), the web view and the two-part status
+// bar. It is the MainWindowView of the switchboard, which gets every
+// message. It answers the keys of a desktop browser before the page sees
+// them (BrowserKeys), zooms the page, prints it, and goes full screen on F11
+// or at the page's request, without the strip and the status bar.
 #include <gtk/gtk.h>
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "app/BrowserKeys.h"
+#include "app/FindBar.h"
 #include "app/MainWindow.h"
+#include "app/PageZoom.h"
 #include "webview/WebView.h"
 
 namespace balvek::app {
@@ -64,7 +70,18 @@ class GtkMainWindow final : public MainWindowView {
   void ShowBalloon(std::string_view text, std::string_view title) override;
 
  private:
+  // What a browser key does here; false when there was nothing for it to do
+  // and the key goes on to the widget with the focus.
+  bool HandleBrowserKey(BrowserKey key);
+  bool Escape();
+  void Print();
+  void ToggleFullScreen();
+
   static void OnActivate(GtkEntry*, GtkMainWindow* self);
+  static gboolean OnKey(GtkWidget*, GdkEventKey* event, GtkMainWindow* self);
+  static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, GtkMainWindow* self);
+  static gboolean OnEnterFullScreen(WebKitWebView*, GtkMainWindow* self);
+  static gboolean OnLeaveFullScreen(WebKitWebView*, GtkMainWindow* self);
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, GtkMainWindow* self);
   static void OnDestroy(GtkWidget*, GtkMainWindow* self);
 
@@ -72,10 +89,19 @@ class GtkMainWindow final : public MainWindowView {
   GtkWidget* toolbarSlot_;
   GtkEntry* address_;
   StatusBar status_;
+  GtkWidget* strip_;
+  GtkWidget* separator_;
   int width_ = 0, height_ = 0;
+  std::string shownAddress_;  // the address of the page shown, which Escape puts back
+  bool fullScreen_ = false;
+  bool pageFullScreen_ = false;   // the page asked for it (the Fullscreen API)
+  bool fullScreenBefore_ = false; // the window was full screen before the page asked
+  guint32 pageTabTime_ = 0;       // the time of the last Tab pressed in the page
   NoticeHandler notices_;
   MainWindow switchboard_;
   webview::WebView webView_;
+  FindBar findBar_;
+  PageZoom zoom_;
 };
 
 }  // namespace balvek::app

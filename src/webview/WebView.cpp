@@ -1,6 +1,8 @@
 #include "webview/WebView.h"
 
+#include "platform/DebugLog.h"
 #include "platform/Folders.h"
+#include "platform/I18n.h"
 #include "platform/Messages.h"
 #include "platform/ServiceHost.h"
 #include "platform/Settings.h"
@@ -24,6 +26,26 @@ void FinishScript(GObject* view, GAsyncResult* result, gpointer) {
   if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
     g_object_unref(value);
   g_clear_error(&error);
+}
+
+std::string Escaped(const char* text) {
+  gchar* escaped = g_markup_escape_text(text, -1);
+  std::string result(escaped);
+  g_free(escaped);
+  return result;
+}
+
+// The page shown in place of one whose process ended: what happened, the
+// address, and Reload, which loads the address again.
+std::string EndedPage(const char* reason, const char* address) {
+  const std::string title = Escaped(_("This page has stopped"));
+  return "<!doctype html><html><head><meta charset='utf-8'><title>" + title +
+         "</title><style>body{font:15px sans-serif;margin:60px auto;max-width:560px;color:#222}"
+         "h1{font-size:22px}p.address{color:#555;word-break:break-all}button{font:inherit;padding:4px 18px}"
+         "</style></head><body><h1>" +
+         title + "</h1><p>" + Escaped(reason) + "</p><p class='address'>" + Escaped(address) +
+         "</p><p><button id='reload' autofocus onclick='location.reload()'>" + Escaped(_("Reload")) +
+         "</button></p></body></html>";
 }
 
 }  // namespace
@@ -56,6 +78,7 @@ WebView::WebView(WebKitWebContext* context, platform::WindowHandle mainWindow)
   g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(OnButtonPress), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnTerminated), this);
 }
 
 WebView::~WebView() {
@@ -72,6 +95,13 @@ platform::LRESULT WebView::HandleMessage(platform::WindowHandle, std::uint32_t m
     WriteHtml(platform::Utf16ToUtf8(reinterpret_cast<const char16_t*>(wParam)));
   }
   return 0;
+}
+
+void WebView::ReloadBypassingCache() { webkit_web_view_reload_bypass_cache(view_); }
+
+void WebView::LeaveFullScreen() {
+  webkit_web_view_evaluate_javascript(view_, "document.exitFullscreen()", -1, nullptr, nullptr, nullptr, FinishScript,
+                                      nullptr);
 }
 
 void WebView::Navigate(std::string_view text) {
@@ -126,6 +156,11 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, WebView*
   if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
     self->Notify("DISPID_NAVIGATECOMPLETE", uri ? uri : "");
+    // After the navigation's own status (which clears the left part).
+    if (!self->endedReason_.empty()) {
+      self->Notify("STATUS", self->endedReason_.c_str());
+      self->endedReason_.clear();
+    }
   } else if (event == WEBKIT_LOAD_FINISHED) {
     self->Notify("DISPID_DOCUMENTCOMPLETE", nullptr);
   }
@@ -185,6 +220,18 @@ gboolean WebView::OnButtonPress(GtkWidget*, GdkEventButton* event, WebView* self
     return TRUE;
   }
   return FALSE;
+}
+
+void WebView::OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, WebView* self) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
+  const char* address = webkit_web_view_get_uri(view);
+  if (!address) address = "";
+  platform::DebugLog("WEBPROCESS %s %s\r\n", memory ? "exceeded the memory limit" : "ended", address);
+  self->endedReason_ = memory ? _("The page used too much memory") : _("The page's process ended unexpectedly");
+  // At the page's own address, so that Reload (here, F5, REFRESH) loads it again.
+  webkit_web_view_load_alternate_html(view, EndedPage(self->endedReason_.c_str(), address).c_str(), address,
+                                      address);
 }
 
 }  // namespace balvek::webview

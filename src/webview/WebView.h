@@ -19,7 +19,10 @@ WebKitWebContext* CreateWebContext(const std::string& dataFolder);
 
 // Every new-window request the page makes (window.open, a target=_blank
 // link): under the service's base address it opens with the desktop's
-// default handler, anything else is refused with "POPUP BLOCKED".
+// default handler, anything else is refused with "POPUP BLOCKED". A page
+// whose process ends without being asked to (a crash, a kill, too much
+// memory) is replaced by a page of the client's that says so and offers
+// Reload; the reason goes to the status bar and the diagnostic log.
 class WebView final : public platform::MessageHandler {
  public:
   WebView(WebKitWebContext* context, platform::WindowHandle mainWindow);
@@ -28,6 +31,10 @@ class WebView final : public platform::MessageHandler {
   WebView& operator=(const WebView&) = delete;
 
   platform::WindowHandle handle() const { return window_.handle(); }
+  // Reloads without the cache (Ctrl+F5).
+  void ReloadBypassingCache();
+  // Ends the page's full screen as the page itself would, so that it hears of it.
+  void LeaveFullScreen();
   WebKitWebView* view() const { return view_; }
   GtkWidget* widget() const { return GTK_WIDGET(view_); }
 
@@ -51,9 +58,11 @@ class WebView final : public platform::MessageHandler {
                                  WebView* self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, WebView* self);
   static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, WebView* self);
+  static void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, WebView* self);
 
   WebKitWebView* view_;                    // one reference of ours
   std::optional<std::string> hoverLink_;  // the status text last sent for the hovered link
+  std::string endedReason_;               // said once the page that says the page ended is shown
   platform::Window window_;
 };
 

@@ -1,11 +1,13 @@
 // balvek: the desktop client, the main window around the service's pages.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "app/DataFolder.h"
+#include "app/Downloads.h"
 #include "app/GtkDialogs.h"
 #include "app/GtkInput.h"
 #include "app/GtkMainWindow.h"
@@ -29,15 +31,24 @@ const balvek::platform::CommandLine kCommandLine(
     "  --display=DISPLAY   the X display to use (and GTK's other options)\n"
     "  --help, --version\n");
 
-// The window's icon is the program's at each of its sizes, read from beside
-// the program, so that the build tree and any prefix show it.
-void SetWindowIcon() {
+// The window's icon, drawn from the program's SVG (beside the program, so
+// that the build tree and any prefix show it) at each of its sizes times the
+// window's scale, so that it is sharp at every scale.
+GList* IconsAt(int scale) {
+  const std::string svg = balvek::app::ProgramIconFolder() + "/hicolor/scalable/apps/" BALVEK_APP_ID ".svg";
   GList* icons = nullptr;
   for (const int size : {16, 24, 32, 48, 256}) {
-    const std::string file = balvek::app::ProgramIconFolder() + "/hicolor/" + std::to_string(size) + "x" +
-                             std::to_string(size) + "/apps/" BALVEK_APP_ID ".png";
-    if (GdkPixbuf* icon = gdk_pixbuf_new_from_file(file.c_str(), nullptr)) icons = g_list_append(icons, icon);
+    const int pixels = std::min(size * scale, 256);
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_file_at_size(svg.c_str(), pixels, pixels, nullptr))
+      icons = g_list_append(icons, icon);
   }
+  return icons;
+}
+
+void SetWindowIcon(GtkWidget* window) {
+  GList* icons = IconsAt(gtk_widget_get_scale_factor(window));
+  gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+  // Dialogs take the same.
   gtk_window_set_default_icon_list(icons);
   g_list_free_full(icons, g_object_unref);
 }
@@ -62,19 +73,25 @@ int main(int argc, char** argv) {
   if (!app::EnterDataFolder(app::ProgramPath())) return 1;
   app::InstallInputRules();
 
-  SetWindowIcon();
   WebKitWebContext* context = webview::CreateWebContext(platform::DataFolder());
   webview::PrepareWebContext(context);
   webview::RegisterAppPages(context, webview::AppPageRootsFor(app::ProgramPath()));
   int code = 0;
   {
     app::GtkMainWindow window(context);
+    SetWindowIcon(GTK_WIDGET(window.window()));
+    g_signal_connect(window.window(), "notify::scale-factor",
+                     G_CALLBACK(+[](GtkWidget* widget, GParamSpec*, gpointer) { SetWindowIcon(widget); }), nullptr);
     dialogs.SetOwnerWindow(window.window());
     window.SetToolbar(app::CreateToolbar(
         app::GameClientMode(), {window.handle(), window.webView().handle(), [&window] { return window.Address(); }}));
     // The icon lives as long as the window; without it notices go to the status bar.
     app::NotifyIcon icon({window.handle(), window.window(), [&window](std::string_view text) { window.ShowStatus(text); }});
     window.SetNoticeHandler([&icon](std::string_view text, std::string_view title) { icon.ShowBalloon(text, title); });
+    app::Downloads downloads(context, {window.window(), [&window](std::string_view text) { window.ShowStatus(text); },
+                                       [&window](std::string_view text, std::string_view title) {
+                                         window.ShowBalloon(text, title);
+                                       }});
     // The page's requests and questions from the web process.
     webview::PageBridge bridge(window.webView().view(), window.handle(), dialogs);
     window.Start(app::GameClientMode());

@@ -44,6 +44,17 @@ def stop(process, timeout=5):
             process.wait()
 
 
+def stop_group(process):
+    """Ends a process started in a session of its own, with everything it started."""
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
 class Xvfb:
     """An X server on a display number it picks itself."""
 
@@ -152,16 +163,83 @@ class SessionBus:
         self.process.stdout.close()
 
 
+class Response:
+    """A page with headers of its own (a download, say), its body sent in
+    `chunks` pieces `pause` seconds apart; a body cut short after
+    `cut_after` bytes ends the connection there."""
+
+    def __init__(self, body, headers=None, chunks=1, pause=0.0, cut_after=None):
+        self.body = body if isinstance(body, bytes) else body.encode()
+        self.headers = headers or {}
+        self.chunks, self.pause, self.cut_after = chunks, pause, cut_after
+
+
+class WindowManager:
+    """openbox on the display, for what needs a window manager: focus and
+    full screen. Ready once it has announced itself on the root window."""
+
+    def __init__(self, xvfb):
+        self.xvfb = xvfb
+
+    def __enter__(self):
+        env = dict(os.environ, DISPLAY=self.xvfb.display)
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+
+        def announced():
+            if self.process.poll() is not None:
+                raise AssertionError("openbox ended with status %d" % self.process.returncode)
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                                 text=True, timeout=START_TIMEOUT).stdout
+            return "window id" in out
+        wait_for(announced, START_TIMEOUT, "openbox")
+        return self
+
+    def __exit__(self, *exc):
+        stop(self.process)
+
+
+class AccessibilityBus:
+    """The accessibility bus of a private session bus (at-spi-bus-launcher);
+    `address` is the bus that assistive technology and the client meet on."""
+
+    LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+    def __init__(self, session_bus, xvfb):
+        self.session_bus, self.xvfb = session_bus, xvfb
+
+    def __enter__(self):
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session_bus.address, DISPLAY=self.xvfb.display)
+        self.process = subprocess.Popen([self.LAUNCHER, "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+
+        def address():
+            if self.process.poll() is not None:
+                raise AssertionError("at-spi-bus-launcher ended with status %d" % self.process.returncode)
+            done = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                                   "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=env, capture_output=True,
+                                  text=True, timeout=START_TIMEOUT)
+            return done.returncode == 0 and done.stdout.strip()
+        self.address = wait_for(address, START_TIMEOUT, "the accessibility bus")
+        return self
+
+    def __exit__(self, *exc):
+        # The launcher ends the bus it started.
+        stop_group(self.process)
+
+
 class PageServer:
-    """Pages by path on 127.0.0.1; `requests` lists every path asked for,
-    `headers` the request headers of each, in the same order; `posts` the
-    (path, body) of every POST."""
+    """Pages by path on 127.0.0.1 (text, or a Response); `requests` lists
+    every path asked for, `headers` the request headers of each, in the
+    same order; `posts` the (path, body) of every POST; `aborted` the paths
+    whose answer the client stopped reading."""
 
     def __init__(self, pages):
         self.pages = pages
         self.requests = []
         self.headers = []
         self.posts = []
+        self.aborted = []
 
     def __enter__(self):
         server = self
@@ -170,17 +248,31 @@ class PageServer:
             def do_GET(self):
                 server.headers.append(dict(self.headers))
                 server.requests.append(self.path)
-                body = server.pages.get(self.path.split("?")[0])
-                if body is None:
+                page = server.pages.get(self.path.split("?")[0])
+                if page is None:
                     self.send_error(404)
                     return
-                body = body.encode()
+                if not isinstance(page, Response):
+                    page = Response(page)
+                headers = {"Content-Type": "text/html; charset=utf-8", "Content-Length": str(len(page.body)),
+                           "Cache-Control": "no-store", **page.headers}
                 self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
+                for name, value in headers.items():
+                    self.send_header(name, value)
                 self.end_headers()
-                self.wfile.write(body)
+                body = page.body[:page.cut_after] if page.cut_after is not None else page.body
+                size = -(-len(body) // page.chunks) if body else 0
+                try:
+                    for at in range(0, len(body), size or 1):
+                        self.wfile.write(body[at:at + size])
+                        self.wfile.flush()
+                        if page.pause:
+                            time.sleep(page.pause)
+                except OSError:
+                    server.aborted.append(self.path)
+                    return
+                if page.cut_after is not None:
+                    self.close_connection = True
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length") or 0)
@@ -249,13 +341,7 @@ class Client:
         return self
 
     def __exit__(self, *exc):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+        stop_group(self.process)
         self.log.close()
 
     @property

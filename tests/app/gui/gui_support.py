@@ -56,10 +56,15 @@ class Session:
     HOME without ~/.local; `program`: the client under another file name,
     started in the data folder when `in_data_folder`; `before_start` is
     called with the records folder before the client starts; `language`:
-    the client's texts in that language (LANGUAGE) instead of English."""
+    the client's texts in that language (LANGUAGE) instead of English;
+    `window_manager`: openbox on the display; `accessibility`: a private
+    session bus with an accessibility bus, which the client joins and whose
+    address is `a11y_address`; `env` changes the client's environment."""
 
     def __init__(self, test, pages, settings=None, bus=None, fresh_account=False, program=None,
-                 in_data_folder=False, before_start=None, language=None):
+                 in_data_folder=False, before_start=None, language=None, window_manager=False,
+                 accessibility=False, env=None):
+        env_changes = env
         self.stack = contextlib.ExitStack()
         self.tmp = tempfile.mkdtemp(prefix="balvek-gui-")
         self.stack.callback(shutil.rmtree, self.tmp, True)
@@ -68,6 +73,8 @@ class Session:
         except RuntimeError as error:
             self.close()
             test.fail(str(error))
+        if window_manager:
+            self.stack.enter_context(desktop.WindowManager(self.xvfb))
         self.server = self.stack.enter_context(desktop.PageServer(pages))
         self.records = os.path.join(self.tmp, "records")
         os.makedirs(self.records)
@@ -81,6 +88,12 @@ class Session:
         env = {"DBUS_SESSION_BUS_ADDRESS": None if bus == NO_BUS_ADDRESS
                else bus or "unix:path=" + os.path.join(self.tmp, "no-bus")}
         env["LANGUAGE"] = language
+        if accessibility:
+            session_bus = self.stack.enter_context(desktop.SessionBus(self.tmp))
+            self.a11y_address = self.stack.enter_context(desktop.AccessibilityBus(session_bus, self.xvfb)).address
+            env.update(DBUS_SESSION_BUS_ADDRESS=session_bus.address, AT_SPI_BUS_ADDRESS=self.a11y_address,
+                       NO_AT_BRIDGE=None)
+        env.update(env_changes or {})
         if fresh_account:
             env["XDG_DATA_HOME"] = None
             env["HOME"] = os.path.join(self.tmp, "fresh")
@@ -92,6 +105,15 @@ class Session:
             client.cwd = client.data
         self.data = os.path.join(self.tmp, "fresh", ".local", "share", "D-ORB", "balvek", "app") \
             if fresh_account else client.data
+        self.client = self.stack.enter_context(client)
+        self.window = self.client.window
+
+    def restart(self):
+        """The client ended and started again on the same data folder."""
+        old = self.client
+        old.__exit__(None, None, None)
+        client = desktop.Client(old.program, self.xvfb, self.server.host, self.tmp, old.settings, env=old.env_changes)
+        client.cwd = old.cwd
         self.client = self.stack.enter_context(client)
         self.window = self.client.window
 
@@ -129,7 +151,7 @@ class Session:
         with open(os.path.join(applications, "balvek-test-browser.desktop"), "w") as out:
             out.write("[Desktop Entry]\nType=Application\nName=Test Browser\nExec=%s %%u\n"
                       "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % stub)
-        os.makedirs(os.path.join(self.tmp, "config"))
+        os.makedirs(os.path.join(self.tmp, "config"), exist_ok=True)
         with open(os.path.join(self.tmp, "config", "mimeapps.list"), "w") as out:
             out.write("[Default Applications]\nx-scheme-handler/http=balvek-test-browser.desktop\n"
                       "x-scheme-handler/https=balvek-test-browser.desktop\n")
@@ -204,6 +226,21 @@ class Session:
     def wait_status(self, left, right, timeout=15):
         wait_for(lambda: self.status_matches(left, right), timeout,
                  "the status bar to show %r | %r" % (left, right))
+
+    def web_processes(self):
+        """The client's web processes (its children named WebKitWebProcess)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/stat" % pid) as stat:
+                    fields = stat.read().rsplit(")", 1)
+                with open("/proc/%s/comm" % pid) as comm:
+                    name = comm.read().strip()
+            except OSError:
+                continue
+            if int(fields[1].split()[1]) == self.client.process.pid and name.startswith("WebKitWebProces"):
+                found.append(int(pid))
+        return found
 
     def log_lines(self):
         return self.log.read()

@@ -71,21 +71,6 @@ class PageGui(unittest.TestCase):
         prefix = "/report/%s?" % name
         return [json.loads(urllib.parse.unquote(p[len(prefix):])) for p in s.server.requests if p.startswith(prefix)]
 
-    def web_processes(self, s):
-        """The client's web processes (its children named WebKitWebProcess)."""
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open("/proc/%s/stat" % pid) as stat:
-                    fields = stat.read().rsplit(")", 1)
-                with open("/proc/%s/comm" % pid) as comm:
-                    name = comm.read().strip()
-            except OSError:
-                continue
-            if int(fields[1].split()[1]) == s.client.process.pid and name.startswith("WebKitWebProces"):
-                found.append(int(pid))
-        return found
-
     def test_a_page_uses_every_member_runs_an_analysis_and_asks_its_questions(self):
         page = PAGE_HEAD % "Probe" + ANALYSIS + """
 var e = window.external, ready = [0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48], counts = [];
@@ -225,12 +210,12 @@ setTimeout(function () { location.href = "/0/after.html"; }, 300);
         s = self.start(pages, games=40)
         s.wait_title("Slow")
         wait_for(lambda: len(self.reports(s, "stored")) >= 5, 60, "five records stored")
-        processes = self.web_processes(s)
+        processes = s.web_processes()
         self.assertTrue(processes, "no web process found")
         stored = self.reports(s, "stored")
         for pid in processes:
             os.kill(pid, signal.SIGKILL)
-        wait_for(lambda: not set(processes) & set(self.web_processes(s)), 10, "the web process gone")
+        wait_for(lambda: not set(processes) & set(s.web_processes()), 10, "the web process gone")
         self.assertIsNone(s.client.process.poll(), "the client goes on")
 
         # The next page's process finds everything the killed one stored.
