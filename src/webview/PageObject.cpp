@@ -126,6 +126,10 @@ HRESULT JsObjectDispatch::MakeArray(std::span<const Variant> elements, Variant* 
   return script::S_OK;
 }
 
+HRESULT JsObjectDispatch::RunInside(const std::function<HRESULT()>& work) {
+  return object_ ? impl_->RunInside(work) : work();
+}
+
 HRESULT JsObjectDispatch::Invoke(DISPID dispIdMember, const script::IID&, script::LCID lcid, std::uint16_t wFlags,
                                  script::DispParams* pDispParams, Variant* pVarResult, script::ExcepInfo* pExcepInfo,
                                  unsigned*) {

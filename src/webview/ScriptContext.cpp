@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <unordered_map>
 
 #include "platform/Text.h"
@@ -120,6 +121,8 @@ void ScriptContext::Impl::Close() {
   faces.clear();
   if (arrayConstructor_) JSValueUnprotect(ctx, arrayConstructor_);
   arrayConstructor_ = nullptr;
+  if (runner_) JSValueUnprotect(ctx, runner_);
+  runner_ = nullptr;
   link->impl = nullptr;
   Contexts().erase(ctx);
   JSGlobalContextRelease(ctx);
@@ -182,6 +185,9 @@ JSValueRef ScriptContext::Impl::Wrap(script::Dispatch* object) {
   } else {
     faces.emplace(object, Face{weak, static_cast<const Finalized*>(JSObjectGetPrivate(face))});
   }
+  // Known as this object's face first, so that a fixed member that leads
+  // back to the object finds it.
+  KeepFixedMembers(*this, face);
   return face;
 }
 
@@ -190,6 +196,26 @@ void ScriptContext::Impl::ForgetFace(script::Dispatch* object, const Finalized* 
   if (known == faces.end() || known->second.data != data) return;  // a newer face took its place
   JSWeakRelease(JSContextGetGroup(ctx), known->second.weak);
   faces.erase(known);
+}
+
+script::HRESULT ScriptContext::Impl::RunInside(const std::function<script::HRESULT()>& work) {
+  if (!ctx) return work();
+  if (!runner_) {
+    runner_ = MakeRunner(*this);
+    JSValueProtect(ctx, runner_);
+  }
+  RunnerFrame frame;
+  frame.work = &work;
+  RunnerFrame* const outer = std::exchange(runnerFrame, &frame);
+  // Page script run by the work may close this context: the call keeps it.
+  JSGlobalContextRef context = JSGlobalContextRetain(ctx);
+  JSValueRef exception = nullptr;
+  JSObjectCallAsFunction(context, runner_, nullptr, 0, nullptr, &exception);
+  JSGlobalContextRelease(context);
+  runnerFrame = outer;
+  if (!frame.ran) return work();
+  if (frame.thrown) std::rethrow_exception(frame.thrown);
+  return frame.status;
 }
 
 JSValueRef ScriptContext::Impl::StatusError(script::HRESULT status, std::u16string_view member) {
