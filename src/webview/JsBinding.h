@@ -119,6 +119,7 @@ struct ScriptContext::Impl {
 
  private:
   JSObjectRef runner_ = nullptr;  // protected once made
+  bool directInts_ = false;       // integers made and read without the engine
   JSObjectRef functionPrototype_ = nullptr;  // an intrinsic: lives with the global object
   JSObjectRef arrayConstructor_ = nullptr;  // protected
 };
@@ -175,10 +176,16 @@ class JsObjectDispatch final : public script::DispatchEx, public script::ArrayMa
 
   script::HRESULT IdOf(std::u16string_view name, bool ensure, script::DISPID* id);
   script::HRESULT Call(JSObjectRef function, JSObjectRef self, script::DispParams& params, script::Variant* result);
+  // `value`, read by the name of `id`, as a function to call; null when it
+  // is none.
+  JSObjectRef FunctionOf(script::DISPID id, JSValueRef value);
 
   ScriptContext::Impl* impl_;
   JSObjectRef object_;
   std::vector<JSStringRef> names_;  // id n is names_[n - 1]
+  // The function last called by each name, protected so that its address
+  // is its own: the same value read again needs no questions to the engine.
+  std::vector<JSObjectRef> functions_;
   std::unordered_map<std::u16string, script::DISPID> ids_;
 };
 

@@ -42,6 +42,9 @@ void JsObjectDispatch::Detach() {
   JSValueUnprotect(impl_->ctx, object_);
   for (JSStringRef name : names_) JSStringRelease(name);
   names_.clear();
+  for (JSObjectRef function : functions_)
+    if (function) JSValueUnprotect(impl_->ctx, function);
+  functions_.clear();
   ids_.clear();
   object_ = nullptr;
   impl_->pageObjects.erase(this);
@@ -65,6 +68,7 @@ HRESULT JsObjectDispatch::IdOf(std::u16string_view name, bool ensure, DISPID* id
     return script::DISP_E_UNKNOWNNAME;
   }
   names_.push_back(text);
+  functions_.push_back(nullptr);
   *id = static_cast<DISPID>(names_.size());
   ids_.emplace(name, *id);
   return script::S_OK;
@@ -102,6 +106,21 @@ HRESULT JsObjectDispatch::Call(JSObjectRef function, JSObjectRef self, script::D
   }
   if (result) *result = impl_->FromJs(value);
   return script::S_OK;
+}
+
+JSObjectRef JsObjectDispatch::FunctionOf(DISPID id, JSValueRef value) {
+  const bool named = id >= 1 && static_cast<std::size_t>(id) <= functions_.size();
+  // An object's value is its object reference.
+  if (named && functions_[id - 1] && value == functions_[id - 1]) return functions_[id - 1];
+  JSContextRef ctx = impl_->ctx;
+  JSObjectRef function = JSValueIsObject(ctx, value) ? JSValueToObject(ctx, value, nullptr) : nullptr;
+  if (!function || !JSObjectIsFunction(ctx, function)) return nullptr;
+  if (named) {
+    if (functions_[id - 1]) JSValueUnprotect(ctx, functions_[id - 1]);
+    JSValueProtect(ctx, function);
+    functions_[id - 1] = function;
+  }
+  return function;
 }
 
 HRESULT JsObjectDispatch::MakeArray(std::span<const Variant> elements, Variant* result) {
@@ -166,8 +185,7 @@ HRESULT JsObjectDispatch::InvokeEx(DISPID id, script::LCID, std::uint16_t wFlags
                                : JSObjectGetProperty(ctx, object_, name, &exception);
     if (!exception) {
       if (wFlags & script::DISPATCH_METHOD) {
-        JSObjectRef function = JSValueIsObject(ctx, value) ? JSValueToObject(ctx, value, nullptr) : nullptr;
-        if (function && JSObjectIsFunction(ctx, function)) return Call(function, object_, params, pvarRes);
+        if (JSObjectRef function = FunctionOf(id, value)) return Call(function, object_, params, pvarRes);
         if (!(wFlags & script::DISPATCH_PROPERTYGET)) return script::DISP_E_MEMBERNOTFOUND;
       } else if (!(wFlags & script::DISPATCH_PROPERTYGET)) {
         return script::DISP_E_MEMBERNOTFOUND;
