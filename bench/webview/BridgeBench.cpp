@@ -297,8 +297,10 @@ void BM_NativeToJs_Binding(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeToJs_Binding);
 
-// As the analyzer calls its callbacks: the id looked up once, then Invoke.
-void BM_NativeToJs_Callback_Binding(benchmark::State& state) {
+// As the analyzer calls its callbacks: the id looked up once, then Invoke,
+// kLoop calls per iteration, each an outermost entry into the engine or all
+// nested in one entry.
+void CallbacksThroughBinding(benchmark::State& state, bool nested) {
   webview::ScriptContext page;
   page.Evaluate(kLoopScript, "bench.js");
   const script::Ref<script::Dispatch> window = page.GlobalObject();
@@ -306,36 +308,26 @@ void BM_NativeToJs_Callback_Binding(benchmark::State& state) {
   script::DISPID id = script::DISPID_UNKNOWN;
   window->GetIDsOfNames(script::IID_NULL, names, 1, script::LOCALE_SYSTEM_DEFAULT, &id);
   std::int32_t i = 0;
+  const auto calls = [&] {
+    for (int n = 0; n < kLoop; ++n) {
+      Variant args[] = {Variant::I4(2), Variant::I4(++i)};
+      script::DispParams params{args, nullptr, 2, 0};
+      window->Invoke(id, script::IID_NULL, 0, script::DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    }
+    return script::S_OK;
+  };
   for (auto _ : state) {
-    Variant args[] = {Variant::I4(2), Variant::I4(++i)};
-    script::DispParams params{args, nullptr, 2, 0};
-    window->Invoke(id, script::IID_NULL, 0, script::DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_NativeToJs_Callback_Binding);
-
-// The same calls nested in one entry into the engine, kLoop per entry.
-void BM_NativeToJs_Callback_Nested(benchmark::State& state) {
-  webview::ScriptContext page;
-  page.Evaluate(kLoopScript, "bench.js");
-  const script::Ref<script::Dispatch> window = page.GlobalObject();
-  const char16_t* names[] = {u"cb"};
-  script::DISPID id = script::DISPID_UNKNOWN;
-  window->GetIDsOfNames(script::IID_NULL, names, 1, script::LOCALE_SYSTEM_DEFAULT, &id);
-  std::int32_t i = 0;
-  for (auto _ : state) {
-    script::RunInsideEngine(window.get(), [&] {
-      for (int n = 0; n < kLoop; ++n) {
-        Variant args[] = {Variant::I4(2), Variant::I4(++i)};
-        script::DispParams params{args, nullptr, 2, 0};
-        window->Invoke(id, script::IID_NULL, 0, script::DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-      }
-      return script::S_OK;
-    });
+    if (nested)
+      script::RunInsideEngine(window.get(), calls);
+    else
+      calls();
   }
   state.SetItemsProcessed(state.iterations() * kLoop);
 }
+
+void BM_NativeToJs_Callback_Binding(benchmark::State& state) { CallbacksThroughBinding(state, false); }
+BENCHMARK(BM_NativeToJs_Callback_Binding);
+void BM_NativeToJs_Callback_Nested(benchmark::State& state) { CallbacksThroughBinding(state, true); }
 BENCHMARK(BM_NativeToJs_Callback_Nested);
 
 void BM_NativeToJs_GlibApi(benchmark::State& state) {
