@@ -182,7 +182,7 @@ class JsObjectDispatch final : public script::DispatchEx, public script::ArrayMa
 
   ScriptContext::Impl* impl_;
   JSObjectRef object_;
-  std::vector<JSStringRef> names_;  // id n is names_[n - 1]
+  std::vector<JSValueRef> keys_;  // id n is named by keys_[n - 1], protected
   // The function last called by each name, protected so that its address
   // is its own: the same value read again needs no questions to the engine.
   std::vector<JSObjectRef> functions_;

@@ -40,8 +40,8 @@ JsObjectDispatch::~JsObjectDispatch() { Detach(); }
 void JsObjectDispatch::Detach() {
   if (!object_) return;
   JSValueUnprotect(impl_->ctx, object_);
-  for (JSStringRef name : names_) JSStringRelease(name);
-  names_.clear();
+  for (JSValueRef key : keys_) JSValueUnprotect(impl_->ctx, key);
+  keys_.clear();
   for (JSObjectRef function : functions_)
     if (function) JSValueUnprotect(impl_->ctx, function);
   functions_.clear();
@@ -63,13 +63,16 @@ HRESULT JsObjectDispatch::IdOf(std::u16string_view name, bool ensure, DISPID* id
     return script::S_OK;
   }
   JSStringRef text = MakeJsString(name);
-  if (!ensure && !JSObjectHasProperty(impl_->ctx, object_, text)) {
-    JSStringRelease(text);
-    return script::DISP_E_UNKNOWNNAME;
-  }
-  names_.push_back(text);
+  const bool known = ensure || JSObjectHasProperty(impl_->ctx, object_, text);
+  // The name as a script string: read through it, a member costs the engine
+  // less than through the API's own string.
+  JSValueRef key = known ? JSValueMakeString(impl_->ctx, text) : nullptr;
+  JSStringRelease(text);
+  if (!known) return script::DISP_E_UNKNOWNNAME;
+  JSValueProtect(impl_->ctx, key);
+  keys_.push_back(key);
   functions_.push_back(nullptr);
-  *id = static_cast<DISPID>(names_.size());
+  *id = static_cast<DISPID>(keys_.size());
   ids_.emplace(name, *id);
   return script::S_OK;
 }
@@ -168,9 +171,9 @@ HRESULT JsObjectDispatch::InvokeEx(DISPID id, script::LCID, std::uint16_t wFlags
     return script::DISP_E_MEMBERNOTFOUND;
   }
   const bool isIndex = id >= kIndexBase;
-  if (!isIndex && (id < 1 || static_cast<std::size_t>(id) > names_.size())) return script::DISP_E_MEMBERNOTFOUND;
+  if (!isIndex && (id < 1 || static_cast<std::size_t>(id) > keys_.size())) return script::DISP_E_MEMBERNOTFOUND;
   const auto index = static_cast<unsigned>(id - kIndexBase);
-  JSStringRef name = isIndex ? nullptr : names_[id - 1];
+  JSValueRef key = isIndex ? nullptr : keys_[id - 1];
   JSValueRef exception = nullptr;
 
   if (wFlags & (script::DISPATCH_PROPERTYPUT | script::DISPATCH_PROPERTYPUTREF)) {
@@ -179,10 +182,10 @@ HRESULT JsObjectDispatch::InvokeEx(DISPID id, script::LCID, std::uint16_t wFlags
     if (isIndex)
       JSObjectSetPropertyAtIndex(ctx, object_, index, value, &exception);
     else
-      JSObjectSetProperty(ctx, object_, name, value, kJSPropertyAttributeNone, &exception);
+      JSObjectSetPropertyForKey(ctx, object_, key, value, kJSPropertyAttributeNone, &exception);
   } else {
     JSValueRef value = isIndex ? JSObjectGetPropertyAtIndex(ctx, object_, index, &exception)
-                               : JSObjectGetProperty(ctx, object_, name, &exception);
+                               : JSObjectGetPropertyForKey(ctx, object_, key, &exception);
     if (!exception) {
       if (wFlags & script::DISPATCH_METHOD) {
         if (JSObjectRef function = FunctionOf(id, value)) return Call(function, object_, params, pvarRes);
