@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Times the analyzer end to end on generated record folders.
 
-usage: analyzer_run.py [--rounds N] [--baseline BIN_DIR] [--no-stats]
+usage: analyzer_run.py [--rounds N] [--baseline [LABEL=]BIN_DIR]... [--no-stats]
                        BIN_DIR [RECORD_FOLDER...] [--generate N[,N...]]
 
 For each folder, in one sitting so that the figures compare (the machine is
-shared: every figure is a ratio against zcat of the same files, measured in
-the same round, and the median over the rounds is reported):
+shared: every figure is a ratio against zcat of the same files, run just
+before each build's runs of a round, by wall time and by CPU time, and the
+median over the rounds is reported; the builds take turns in going first):
   zcat      every record decompressed by gzip alone (the floor of reading)
   floor     balvek-script selecting every record with only OnLogEnd (which
             counts): walk, hand-over, decompression and replay, no
@@ -21,8 +22,9 @@ and measures them too: the headline is the count run over 2,000 and 20,000
 generated records (goal: at least 1/4 of zcat's rate; the floor run at
 least 0.6 of it). --no-stats leaves out the stats and cached runs.
 With --baseline, the floor and count runs of a second build (the one before
-a change) run in the same rounds, so before and after compare directly; both
-builds must print the same counts and syanten sum.
+a change) run in the same rounds, so before and after compare directly; all
+builds must print the same counts and syanten sum. --baseline may be given
+several times (one build per change, each named by its LABEL).
 The profile lines of the stats run give the share of time spent in page
 callbacks; peak resident memory comes from /usr/bin/time.
 """
@@ -101,19 +103,25 @@ def drain(sock):
 
 
 def timed(command, env):
+    """Wall time, CPU time (user + system), peak RSS in KB and standard output."""
     start = time.monotonic()
-    done = subprocess.run(["/usr/bin/time", "-f", "maxrss_kb=%M"] + command, env=env, capture_output=True)
+    done = subprocess.run(["/usr/bin/time", "-f", "maxrss_kb=%M cpu=%U+%S"] + command, env=env, capture_output=True)
     elapsed = time.monotonic() - start
     if done.returncode != 0:
         sys.exit("failed: %s\n%s" % (" ".join(command), done.stderr.decode()[-2000:]))
-    rss = int(re.search(r"maxrss_kb=(\d+)", done.stderr.decode()).group(1))
-    return elapsed, rss, done.stdout.decode()
+    usage = re.search(r"maxrss_kb=(\d+) cpu=([\d.]+)\+([\d.]+)", done.stderr.decode())
+    cpu = float(usage.group(2)) + float(usage.group(3))
+    return elapsed, cpu, int(usage.group(1)), done.stdout.decode()
 
 
 def zcat(folder):
+    """Wall and CPU time of decompressing every record with gzip alone."""
+    before = os.times()
     start = time.monotonic()
     subprocess.run("find '%s' -name '*.mjlog' -print0 | xargs -0 zcat > /dev/null" % folder, shell=True, check=True)
-    return time.monotonic() - start
+    after = os.times()
+    cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+    return time.monotonic() - start, cpu
 
 
 def count_records(folder):
@@ -146,9 +154,13 @@ def print_profile(lines):
 
 
 def measure(folder, builds, rounds):
-    """zcat and the floor and count runs of every build, `rounds` times interleaved."""
+    """zcat and the floor and count runs of every build, `rounds` times
+    interleaved; zcat runs just before each build's runs, and the builds take
+    turns in going first, so that a change of the machine's load falls on
+    all of them alike."""
     records = count_records(folder)
-    times = {"zcat": []}
+    runs = {}  # key -> [(wall, cpu, zcat wall, zcat cpu)], one per round
+    zcats = []
     outputs = {}
     rss = {}
     with tempfile.TemporaryDirectory() as data:
@@ -158,34 +170,36 @@ def measure(folder, builds, rounds):
             pages[name] = os.path.join(data, name + ".js")
             with open(pages[name], "w") as f:
                 f.write(source)
-        for _ in range(rounds):
-            times["zcat"].append(zcat(folder))
-            for label, bin_dir in builds:
+        for r in range(rounds):
+            turn = r % len(builds)
+            for label, bin_dir in builds[turn:] + builds[:turn]:
+                z_wall, z_cpu = zcat(folder)
+                zcats.append((z_wall, z_cpu))
                 base = [os.path.join(bin_dir, "balvek-script"), "--quiet", "--record-folder", folder]
                 for page in ("floor", "count"):
                     key = "%s %s" % (page, label)
-                    elapsed, peak, out = timed(base + [pages[page]], env)
-                    times.setdefault(key, []).append(elapsed)
+                    elapsed, cpu, peak, out = timed(base + [pages[page]], env)
+                    runs.setdefault(key, []).append((elapsed, cpu, z_wall, z_cpu))
                     rss[key] = max(rss.get(key, 0), peak)
                     outputs.setdefault(key, set()).add(last_line(out))
-    print("records=%d (%d rounds; median time, rate, and median of the per-round ratios to zcat)" %
-          (records, rounds))
-    z = times["zcat"]
-    print("  %-14s %7.2f s %8.0f rec/s" % ("zcat", statistics.median(z), records / statistics.median(z)))
-    for key, values in times.items():
-        if key == "zcat":
-            continue
-        ratio = statistics.median(z[i] / values[i] for i in range(len(values)))
-        t = statistics.median(values)
+    print("records=%d (%d rounds; median time, rate, and medians of the per-round ratios to zcat's rate, by wall "
+          "time and by CPU time)" % (records, rounds))
+    z_wall = statistics.median(z[0] for z in zcats)
+    print("  %-14s %7.2f s %8.0f rec/s  CPU %.2f s" % ("zcat", z_wall, records / z_wall,
+                                                       statistics.median(z[1] for z in zcats)))
+    for key, values in runs.items():
+        ratio = statistics.median(v[2] / v[0] for v in values)
+        cpu_ratio = statistics.median(v[3] / v[1] for v in values)
+        t = statistics.median(v[0] for v in values)
         goal = GOALS.get(key.split()[0])
-        print("  %-14s %7.2f s %8.0f rec/s  %.3f of zcat's rate (goal %.2f: %s)  peak RSS %6.1f MB" %
-              (key, t, records / t, ratio, goal, "met" if ratio >= goal else "NOT met", rss[key] / 1024))
-    for label, _ in builds:
-        if label != builds[0][0]:
-            for page in ("floor", "count"):
-                new, old = times["%s %s" % (page, builds[0][0])], times["%s %s" % (page, label)]
-                speedup = statistics.median(old[i] / new[i] for i in range(len(new)))
-                print("  %s: %s is %.2fx as fast as %s" % (page, builds[0][0], speedup, label))
+        print("  %-14s %7.2f s %8.0f rec/s  %.3f of zcat's rate (goal %.2f: %s), by CPU %.3f  peak RSS %6.1f MB" %
+              (key, t, records / t, ratio, goal, "met" if ratio >= goal else "NOT met", cpu_ratio, rss[key] / 1024))
+    for label, _ in builds[1:]:
+        for page in ("floor", "count"):
+            new, old = runs["%s %s" % (page, builds[0][0])], runs["%s %s" % (page, label)]
+            speedup = statistics.median(old[i][0] / new[i][0] for i in range(len(new)))
+            cpu_speedup = statistics.median(old[i][1] / new[i][1] for i in range(len(new)))
+            print("  %s: %s is %.2fx as fast as %s (CPU %.2fx)" % (page, builds[0][0], speedup, label, cpu_speedup))
     results = set()
     for key, lines in sorted(outputs.items()):
         if key.startswith("count"):
@@ -203,9 +217,9 @@ def stats_runs(folder, bin_dir, records):
         stats_js = os.path.join(ROOT, "scripts", "stats.js")
         sock = listen()
         drain(sock)
-        stats, stats_rss, out = timed(base + [stats_js], env)
+        stats, _, stats_rss, out = timed(base + [stats_js], env)
         lines = drain(sock)
-        cached, cached_rss, again = timed(base + [stats_js], env)
+        cached, _, cached_rss, again = timed(base + [stats_js], env)
         if sock:
             sock.close()
     print("  %-14s %7.2f s %8.0f rec/s  peak RSS %6.1f MB" % ("stats", stats, records / stats, stats_rss / 1024))
@@ -225,15 +239,17 @@ def generate(bin_dir, games, parent):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--baseline", help="the build before a change, timed in the same rounds")
+    parser.add_argument("--baseline", action="append", default=[],
+                        help="[LABEL=]BIN_DIR of a build before a change, timed in the same rounds")
     parser.add_argument("--generate", help="comma-separated record counts to generate and measure")
     parser.add_argument("--no-stats", action="store_true", help="leave out the stats and cached runs")
     parser.add_argument("bin_dir")
     parser.add_argument("folders", nargs="*")
     args = parser.parse_args()
     builds = [("build", os.path.abspath(args.bin_dir))]
-    if args.baseline:
-        builds.append(("baseline", os.path.abspath(args.baseline)))
+    for baseline in args.baseline:
+        label, _, bin_dir = baseline.rpartition("=")
+        builds.append((label or "baseline", os.path.abspath(bin_dir)))
     with tempfile.TemporaryDirectory() as generated:
         folders = [os.path.abspath(folder) for folder in args.folders]
         if args.generate:

@@ -6,7 +6,9 @@
 //   Chain:         a page loop reading seats[w].tehai.syanten(), as the
 //                  analyzer's pages do on every draw and discard
 //   native -> JS:  a page callback with two integers, called by name, and
-//                  by an id looked up once (the analyzer's callbacks)
+//                  by an id looked up once (the analyzer's callbacks), each
+//                  an outermost entry into the engine or nested in one
+//                  entry (as a record's callbacks are)
 //   CreateJSArray: 14 bytes into a real script array, through the page's
 //                  own Array and through a replaced one
 // The raw C API floors of the reads and calls are classes whose property
@@ -75,9 +77,11 @@ class Hand final : public script::ScriptObject {
   static inline const script::ScriptClass kClass{.name = "Hand", .members = kNames};
 };
 
-class Seat final : public script::ScriptObject {
+// tehai is fixed, as a player's is.
+class Seat final : public script::ScriptObject, public script::FixedMembers {
  public:
   static script::Ref<Seat> Create() { return script::Ref<Seat>::Adopt(new Seat()); }
+  std::span<const std::u16string_view> FixedMemberNames() const override { return kFixed; }
 
  protected:
   script::HRESULT InvokeMember(script::DISPID id, std::uint16_t wFlags, script::DispParams&,
@@ -91,6 +95,7 @@ class Seat final : public script::ScriptObject {
  private:
   Seat() : ScriptObject(kClass), hand_(Hand::Create()) {}
   script::Ref<Hand> hand_;
+  static constexpr std::u16string_view kFixed[] = {u"tehai"};
   static constexpr script::MemberName kNames[] = {{u"ten", 1}, {u"tehai", 2}};
   static inline const script::ScriptClass kClass{.name = "Seat", .members = kNames};
 };
@@ -292,8 +297,10 @@ void BM_NativeToJs_Binding(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeToJs_Binding);
 
-// As the analyzer calls its callbacks: the id looked up once, then Invoke.
-void BM_NativeToJs_Callback_Binding(benchmark::State& state) {
+// As the analyzer calls its callbacks: the id looked up once, then Invoke,
+// kLoop calls per iteration, each an outermost entry into the engine or all
+// nested in one entry.
+void CallbacksThroughBinding(benchmark::State& state, bool nested) {
   webview::ScriptContext page;
   page.Evaluate(kLoopScript, "bench.js");
   const script::Ref<script::Dispatch> window = page.GlobalObject();
@@ -301,14 +308,27 @@ void BM_NativeToJs_Callback_Binding(benchmark::State& state) {
   script::DISPID id = script::DISPID_UNKNOWN;
   window->GetIDsOfNames(script::IID_NULL, names, 1, script::LOCALE_SYSTEM_DEFAULT, &id);
   std::int32_t i = 0;
+  const auto calls = [&] {
+    for (int n = 0; n < kLoop; ++n) {
+      Variant args[] = {Variant::I4(2), Variant::I4(++i)};
+      script::DispParams params{args, nullptr, 2, 0};
+      window->Invoke(id, script::IID_NULL, 0, script::DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    }
+    return script::S_OK;
+  };
   for (auto _ : state) {
-    Variant args[] = {Variant::I4(2), Variant::I4(++i)};
-    script::DispParams params{args, nullptr, 2, 0};
-    window->Invoke(id, script::IID_NULL, 0, script::DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    if (nested)
+      script::RunInsideEngine(window.get(), calls);
+    else
+      calls();
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kLoop);
 }
+
+void BM_NativeToJs_Callback_Binding(benchmark::State& state) { CallbacksThroughBinding(state, false); }
 BENCHMARK(BM_NativeToJs_Callback_Binding);
+void BM_NativeToJs_Callback_Nested(benchmark::State& state) { CallbacksThroughBinding(state, true); }
+BENCHMARK(BM_NativeToJs_Callback_Nested);
 
 void BM_NativeToJs_GlibApi(benchmark::State& state) {
   JSCContext* context = jsc_context_new();
@@ -343,6 +363,45 @@ void BM_NativeToJs_RawCApi(benchmark::State& state) {
   JSGlobalContextRelease(ctx);
 }
 BENCHMARK(BM_NativeToJs_RawCApi);
+
+// The raw floor of nested calls: kLoop callbacks from inside one C function
+// that the engine called.
+struct RawNested {
+  JSObjectRef global = nullptr;
+  JSStringRef name = nullptr;
+  int i = 0;
+};
+
+JSValueRef RawNestedLoop(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t, const JSValueRef[],
+                         JSValueRef*) {
+  auto* raw = static_cast<RawNested*>(JSObjectGetPrivate(function));
+  for (int n = 0; n < kLoop; ++n) {
+    JSObjectRef cb = JSValueToObject(ctx, JSObjectGetProperty(ctx, raw->global, raw->name, nullptr), nullptr);
+    const JSValueRef args[] = {JSValueMakeNumber(ctx, ++raw->i), JSValueMakeNumber(ctx, 2)};
+    JSObjectCallAsFunction(ctx, cb, raw->global, 2, args, nullptr);
+  }
+  return JSValueMakeUndefined(ctx);
+}
+
+void BM_NativeToJs_RawCApi_Nested(benchmark::State& state) {
+  JSGlobalContextRef ctx = JSGlobalContextCreate(nullptr);
+  JSStringRef source = JSStringCreateWithUTF8CString(kLoopScript);
+  JSEvaluateScript(ctx, source, nullptr, nullptr, 1, nullptr);
+  JSStringRelease(source);
+  RawNested raw{JSContextGetGlobalObject(ctx), JSStringCreateWithUTF8CString("cb")};
+  JSClassDefinition definition = kJSClassDefinitionEmpty;
+  definition.callAsFunction = RawNestedLoop;
+  JSClassRef loopClass = JSClassCreate(&definition);
+  JSObjectRef loop = JSObjectMake(ctx, loopClass, &raw);
+  JSValueProtect(ctx, loop);
+  for (auto _ : state) benchmark::DoNotOptimize(JSObjectCallAsFunction(ctx, loop, nullptr, 0, nullptr, nullptr));
+  state.SetItemsProcessed(state.iterations() * kLoop);
+  JSValueUnprotect(ctx, loop);
+  JSStringRelease(raw.name);
+  JSGlobalContextRelease(ctx);
+  JSClassRelease(loopClass);
+}
+BENCHMARK(BM_NativeToJs_RawCApi_Nested);
 
 const std::uint8_t kHand[14] = {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 255};
 

@@ -1,4 +1,5 @@
-// The cost of a window.external call and of an analyzer callback inside the
+// The cost of a window.external call and of an analyzer callback (of the
+// counting page: each draw and discard reads the hand's shanten) inside the
 // real web process (a WebKitWebView under its own Xvfb, balvek-webext.so)
 // against the same page script in the headless runner, measured in one run:
 // rounds alternate between the two, and the medians are compared.

@@ -243,11 +243,13 @@ void IDispatchLogAnaImpl::Tick() {
     const std::uint32_t t0 = platform::TimeGetTime();
     const record::Players seats = {players[0].get(), players[1].get(), players[2].get(), players[3].get()};
     std::string dataError;
-    HRESULT status;
-    {
+    // The whole record as one call into the page's engine: its callbacks
+    // become nested calls, which skip the engine's outermost entry.
+    const script::Ref<script::Dispatch> options = callbacks_.options;
+    const HRESULT status = script::RunInsideEngine(options.get(), [&] {
       const platform::ScopedDataErrorBoxes boxes(RecordErrors());
-      status = record::Replay(recordText, *logInfo, seats, events_, &dataError);
-    }
+      return record::Replay(recordText, *logInfo, seats, events_, &dataError);
+    });
     runMs += static_cast<std::int32_t>(platform::TimeGetTime() - t0);
     // A record the reader or the replay refuses ends only itself; a failing
     // callback ends the pass (the page chose to fail).

@@ -1,6 +1,5 @@
 #include "analysis/IDispatchPlayerImpl.h"
 
-
 namespace balvek::analysis {
 namespace {
 
@@ -11,6 +10,8 @@ constexpr DISPID kUn = 101, kDan = 102, kRate = 103, kSx = 104, kTen = 105, kTeh
 constexpr MemberName kMembers[] = {
     {u"un", kUn}, {u"dan", kDan}, {u"rate", kRate}, {u"sx", kSx}, {u"ten", kTen}, {u"tehai", kTehai},
 };
+
+constexpr std::u16string_view kFixed[] = {u"tehai"};
 
 const ScriptClass kClass{.name = "IDispatchPlayerImpl",
                          .members = kMembers,
@@ -28,6 +29,8 @@ Ref<IDispatchPlayerImpl> IDispatchPlayerImpl::Create(platform::WindowHandle webV
 // same object, which hand_ keeps alive.
 IDispatchPlayerImpl::IDispatchPlayerImpl(Ref<IDispatchTehaiImpl> hand)
     : ReadOnlyObject(kClass), record::Player(*hand), hand_(std::move(hand)) {}
+
+std::span<const std::u16string_view> IDispatchPlayerImpl::FixedMemberNames() const { return kFixed; }
 
 bool IDispatchPlayerImpl::KnowsId(DISPID id) const {
   return id == DISPID_VALUE || ReadOnlyObject::KnowsId(id);

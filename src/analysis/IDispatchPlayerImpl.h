@@ -9,13 +9,16 @@
 
 namespace balvek::analysis {
 
-class IDispatchPlayerImpl final : public ReadOnlyObject, public record::Player {
+class IDispatchPlayerImpl final : public ReadOnlyObject, public record::Player, public script::FixedMembers {
  public:
   // With a new hand (see IDispatchTehaiImpl::Create); none when the hand
   // cannot be made.
   static script::Ref<IDispatchPlayerImpl> Create(platform::WindowHandle webView);
 
   IDispatchTehaiImpl& hand() { return *hand_; }
+
+  // tehai: the same hand for the player's whole life.
+  std::span<const std::u16string_view> FixedMemberNames() const override;
 
  protected:
   script::HRESULT InvokeMember(script::DISPID id, std::uint16_t wFlags, script::DispParams& params,

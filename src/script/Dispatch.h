@@ -4,6 +4,8 @@
 // that can create members (script arrays) are also DispatchEx.
 #include <atomic>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "script/Guid.h"
 #include "script/Status.h"
@@ -87,6 +89,20 @@ class DispatchEx : public Dispatch {
 
  protected:
   using Dispatch::Dispatch;
+};
+
+// An object some of whose members keep one value for the object's whole
+// life (a player's hand). A script engine may read them once, when it makes
+// the object's script face, and keep the values as read-only properties that
+// script then reads without a call to the object. Found on an object by its
+// type, so that the object's answers stay what they are.
+class FixedMembers {
+ public:
+  // The members' names; none of them gives the object itself.
+  virtual std::span<const std::u16string_view> FixedMemberNames() const = 0;
+
+ protected:
+  ~FixedMembers() = default;
 };
 
 }  // namespace balvek::script

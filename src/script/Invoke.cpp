@@ -112,4 +112,9 @@ HRESULT CreateJSArray(Dispatch* page, std::span<const Variant> elements, Variant
   return BuildArray(page, elements, result, [](const Variant& e) { return e; });
 }
 
+HRESULT RunInsideEngine(Dispatch* page, const std::function<HRESULT()>& work) {
+  if (auto* runner = dynamic_cast<EngineRunner*>(page)) return runner->RunInside(work);
+  return work();
+}
+
 }  // namespace balvek::script

@@ -2,6 +2,7 @@
 // Reading values from page objects, calling their members, and building real
 // script arrays through the page's own Array.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +48,25 @@ class ArrayMaker {
  protected:
   ~ArrayMaker() = default;
 };
+
+// A page object whose script engine can run native work as one call into
+// the engine, so that the page functions the work calls are nested calls:
+// they skip what the engine does on each outermost entry (its lock, the
+// entry's bookkeeping, the microtask drain when the lock is let go). Found
+// by type, as ArrayMaker is.
+class EngineRunner {
+ public:
+  // Runs `work` once, inside the engine when it can, and returns its
+  // status; an exception `work` throws reaches the caller.
+  virtual HRESULT RunInside(const std::function<HRESULT()>& work) = 0;
+
+ protected:
+  ~EngineRunner() = default;
+};
+
+// `work` inside one call into the engine of `page` (see EngineRunner), or
+// directly when `page` is not a page object that can.
+HRESULT RunInsideEngine(Dispatch* page, const std::function<HRESULT()>& work);
 
 // A new array of the page: "Array" is called as a method of `page`, then each
 // element is set with GetDispID(fdexNameEnsure) and InvokeEx(PROPERTYPUT).

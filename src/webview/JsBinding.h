@@ -2,6 +2,8 @@
 // Inside of the JavaScriptCore binding (C API). Not for use outside webview.
 #include <JavaScriptCore/JavaScript.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +61,17 @@ void DeferRelease(Finalized* data);
 // Releases everything queued so far.
 void FlushDeferredReleases();
 
+// One run of native work inside the engine (see script::EngineRunner): what
+// it runs, and what came of it.
+struct RunnerFrame {
+  const std::function<script::HRESULT()>* work = nullptr;
+  bool ran = false;
+  script::HRESULT status = script::S_OK;
+  // Thrown by the work: carried past the engine's frames, rethrown outside.
+  std::exception_ptr thrown;
+  void Run();
+};
+
 struct ScriptContext::Impl {
   JSGlobalContextRef ctx = nullptr;
   std::shared_ptr<ContextLink> link;
@@ -98,8 +111,15 @@ struct ScriptContext::Impl {
   // Array as the context had it when it was made, before page script could
   // replace it; null when there was none.
   JSObjectRef IntrinsicArray() const { return arrayConstructor_; }
+  // `work` as one call into the engine: the page functions it calls are
+  // nested calls. Directly when the context is closed or the call fails.
+  script::HRESULT RunInside(const std::function<script::HRESULT()>& work);
+  // The run the runner function takes next; set by RunInside.
+  RunnerFrame* runnerFrame = nullptr;
 
  private:
+  JSObjectRef runner_ = nullptr;  // protected once made
+  bool directInts_ = false;       // integers made and read without the engine
   JSObjectRef functionPrototype_ = nullptr;  // an intrinsic: lives with the global object
   JSObjectRef arrayConstructor_ = nullptr;  // protected
 };
@@ -111,15 +131,23 @@ std::u16string ToU16(JSStringRef text);
 JSStringRef MakeJsString(std::u16string_view text);
 std::u16string ValueToU16(JSContextRef ctx, JSValueRef value);
 
-// The script faces of native objects.
+// The script faces of native objects. A face holds as its own read-only
+// properties the members it has read once for good (methods, and the
+// object's fixed members); the engine reads those without calling out, and
+// asks the native object, through a prototype that only this face has, for
+// everything else.
 JSObjectRef MakeNativeObject(ScriptContext::Impl& impl, script::Dispatch* object);
+// Reads the fixed members (script::FixedMembers) of a face just made, once.
+void KeepFixedMembers(ScriptContext::Impl& impl, JSObjectRef face);
 script::Dispatch* NativeObjectOf(JSContextRef ctx, JSValueRef value);
 // A script function that runs `function` (arguments in script order).
 JSObjectRef MakeHostFunction(ScriptContext::Impl& impl, ScriptContext::NativeFunction function);
+// The function whose call runs impl.runnerFrame; never seen by page script.
+JSObjectRef MakeRunner(ScriptContext::Impl& impl);
 
 // A page object as DispatchEx. Ids: named members from 1 up, array indices
 // from kIndexBase up.
-class JsObjectDispatch final : public script::DispatchEx, public script::ArrayMaker {
+class JsObjectDispatch final : public script::DispatchEx, public script::ArrayMaker, public script::EngineRunner {
  public:
   static constexpr script::DISPID kIndexBase = 0x40000000;
 
@@ -140,6 +168,7 @@ class JsObjectDispatch final : public script::DispatchEx, public script::ArrayMa
                            script::Variant* pvarRes, script::ExcepInfo* pei, void* pspCaller) override;
 
   script::HRESULT MakeArray(std::span<const script::Variant> elements, script::Variant* result) override;
+  script::HRESULT RunInside(const std::function<script::HRESULT()>& work) override;
 
  private:
   JsObjectDispatch(ScriptContext::Impl& impl, JSObjectRef object);
@@ -147,10 +176,16 @@ class JsObjectDispatch final : public script::DispatchEx, public script::ArrayMa
 
   script::HRESULT IdOf(std::u16string_view name, bool ensure, script::DISPID* id);
   script::HRESULT Call(JSObjectRef function, JSObjectRef self, script::DispParams& params, script::Variant* result);
+  // `value`, read by the name of `id`, as a function to call; null when it
+  // is none.
+  JSObjectRef FunctionOf(script::DISPID id, JSValueRef value);
 
   ScriptContext::Impl* impl_;
   JSObjectRef object_;
-  std::vector<JSStringRef> names_;  // id n is names_[n - 1]
+  std::vector<JSValueRef> keys_;  // id n is named by keys_[n - 1], protected
+  // The function last called by each name, protected so that its address
+  // is its own: the same value read again needs no questions to the engine.
+  std::vector<JSObjectRef> functions_;
   std::unordered_map<std::u16string, script::DISPID> ids_;
 };
 

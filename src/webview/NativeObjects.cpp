@@ -97,6 +97,22 @@ void NativeObject::Unprotect(JSContextRef ctx) {
   if (ScriptContext::Impl* owner = impl()) owner->protecting.erase(this);
 }
 
+// The prototype of one face, which only that face has: the engine asks it
+// for every name the face does not hold itself.
+struct Lookup final : Finalized {
+  Lookup(std::shared_ptr<ContextLink> link, JSWeakRef faceRef) : Finalized(std::move(link)), face(faceRef) {}
+  ~Lookup() override {
+    if (ScriptContext::Impl* owner = impl()) owner->protecting.erase(this);
+  }
+  void Unprotect(JSContextRef ctx) override {
+    if (face) JSWeakRelease(JSContextGetGroup(ctx), face);
+    face = nullptr;
+    if (ScriptContext::Impl* owner = impl()) owner->protecting.erase(this);
+  }
+  JSWeakRef face;  // held weakly: the face holds its lookup, not the reverse
+  bool defining = false;  // a property is being put on the face
+};
+
 struct HostFunction final : Finalized {
   HostFunction(std::shared_ptr<ContextLink> link, ScriptContext::NativeFunction f)
       : Finalized(std::move(link)), function(std::move(f)) {}
@@ -124,40 +140,72 @@ JSValueRef Fail(ScriptContext::Impl& impl, script::HRESULT status, std::u16strin
   return JSValueMakeUndefined(impl.ctx);
 }
 
-JSClassRef NativeClass();
+JSClassRef FaceClass();
 JSClassRef MethodClass();
 
-JSValueRef GetNativeProperty(JSContextRef ctx, JSObjectRef object, JSStringRef propertyName, JSValueRef* exception) {
-  auto* data = static_cast<NativeObject*>(JSObjectGetPrivate(object));
-  ScriptContext::Impl* impl = data ? data->impl() : nullptr;
-  if (!impl) return nullptr;
+constexpr JSPropertyAttributes kKeptAttributes =
+    kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum | kJSPropertyAttributeDontDelete;
+
+// A value put on a face as its own read-only property. The put asks first
+// whether the name exists, which the lookup must not answer.
+void KeepOnFace(JSContextRef ctx, JSObjectRef face, Lookup& lookup, JSStringRef name, JSValueRef value) {
+  lookup.defining = true;
+  JSObjectSetProperty(ctx, face, name, value, kKeptAttributes, nullptr);
+  lookup.defining = false;
+}
+
+// A read of a native object's member. A method read once is kept (reading
+// it again gives the same function); with a lookup it also becomes the
+// face's own property, which the engine then reads by itself.
+JSValueRef ReadMember(ScriptContext::Impl& impl, NativeObject& data, JSStringRef propertyName, JSValueRef* exception,
+                      JSObjectRef face, Lookup* lookup) {
   const std::u16string_view view = NameOf(propertyName);
-  if (JSObjectRef cached = data->MethodNamed(view)) return cached;
+  if (JSObjectRef cached = data.MethodNamed(view)) return cached;
   if (IsProbeName(view)) return nullptr;
 
   std::u16string name(view);
   const char16_t* names[] = {name.c_str()};
   script::DISPID id = script::DISPID_UNKNOWN;
-  if (script::Failed(data->object->GetIDsOfNames(script::IID_NULL, names, 1, script::LOCALE_USER_DEFAULT, &id)))
+  if (script::Failed(data.object->GetIDsOfNames(script::IID_NULL, names, 1, script::LOCALE_USER_DEFAULT, &id)))
     return nullptr;
   DispParams none;
   Variant value;
-  const script::HRESULT status = data->object->Invoke(id, script::IID_NULL, script::LOCALE_USER_DEFAULT,
-                                                      script::DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+  const script::HRESULT status = data.object->Invoke(id, script::IID_NULL, script::LOCALE_USER_DEFAULT,
+                                                     script::DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
   if (status == script::DISP_E_MEMBERNOTFOUND || status == script::DISP_E_UNKNOWNNAME) return nullptr;
-  if (script::Failed(status)) return Fail(*impl, status, name, exception);
+  if (script::Failed(status)) return Fail(impl, status, name, exception);
 
   if (auto* function = dynamic_cast<script::CFunctionObject*>(value.dispatch())) {
-    auto* made = new MethodFunction(impl->link, data->object.get(), id, function, name);
-    made->face = data;
+    JSContextRef ctx = impl.ctx;
+    auto* made = new MethodFunction(impl.link, data.object.get(), id, function, name);
+    made->face = &data;
     JSObjectRef method = JSObjectMake(ctx, MethodClass(), made);
-    JSObjectSetPrototype(ctx, method, impl->FunctionPrototype());
+    JSObjectSetPrototype(ctx, method, impl.FunctionPrototype());
     JSValueProtect(ctx, method);
-    data->methods.emplace_back(std::move(name), method);
-    impl->protecting.insert(data);
+    data.methods.emplace_back(std::move(name), method);
+    impl.protecting.insert(&data);
+    if (lookup) KeepOnFace(ctx, face, *lookup, propertyName, method);
     return method;
   }
-  return impl->ToJs(value);
+  return impl.ToJs(value);
+}
+
+// Reads that reach a face's lookup: every member but those the face holds.
+JSValueRef GetLookupProperty(JSContextRef, JSObjectRef object, JSStringRef propertyName, JSValueRef* exception) {
+  auto* lookup = static_cast<Lookup*>(JSObjectGetPrivate(object));
+  ScriptContext::Impl* impl = lookup && !lookup->defining ? lookup->impl() : nullptr;
+  JSObjectRef face = impl && lookup->face ? JSWeakGetObject(lookup->face) : nullptr;
+  auto* data = face ? static_cast<NativeObject*>(JSObjectGetPrivate(face)) : nullptr;
+  if (!data) return nullptr;
+  return ReadMember(*impl, *data, propertyName, exception, face, lookup);
+}
+
+// Reads of a function object handed over as a value.
+JSValueRef GetCallableProperty(JSContextRef, JSObjectRef object, JSStringRef propertyName, JSValueRef* exception) {
+  auto* data = static_cast<NativeObject*>(JSObjectGetPrivate(object));
+  ScriptContext::Impl* impl = data ? data->impl() : nullptr;
+  if (!impl) return nullptr;
+  return ReadMember(*impl, *data, propertyName, exception, nullptr, nullptr);
 }
 
 // A name read from a method: the function's own members (call, apply, ...)
@@ -225,7 +273,7 @@ JSValueRef CallMethod(JSContextRef ctx, JSObjectRef function, JSObjectRef thisOb
   // another face of the same object.
   const bool ofOwner =
       thisObject && (JSObjectGetPrivate(thisObject) == method->face ||
-                     (JSValueIsObjectOfClass(ctx, thisObject, NativeClass()) &&
+                     (JSValueIsObjectOfClass(ctx, thisObject, FaceClass()) &&
                       static_cast<NativeObject*>(JSObjectGetPrivate(thisObject))->object == method->owner));
   if (ofOwner) return CallInvoke(*impl, *method->owner, method->id, method->name, argc, argv, exception);
   return CallInvoke(*impl, *method->function, script::DISPID_VALUE, method->name, argc, argv, exception);
@@ -245,6 +293,13 @@ JSValueRef CallHost(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t 
   return impl->ToJs(result);
 }
 
+JSValueRef CallRunner(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t, const JSValueRef[], JSValueRef*) {
+  auto* data = static_cast<Finalized*>(JSObjectGetPrivate(function));
+  ScriptContext::Impl* impl = data ? data->impl() : nullptr;
+  if (impl && impl->runnerFrame) std::exchange(impl->runnerFrame, nullptr)->Run();
+  return JSValueMakeUndefined(ctx);
+}
+
 JSClassRef MakeClass(const char* name, JSObjectCallAsFunctionCallback call, JSObjectGetPropertyCallback get,
                      JSObjectSetPropertyCallback set) {
   JSClassDefinition definition = kJSClassDefinitionEmpty;
@@ -256,14 +311,21 @@ JSClassRef MakeClass(const char* name, JSObjectCallAsFunctionCallback call, JSOb
   return JSClassCreate(&definition);
 }
 
-JSClassRef NativeClass() {
-  static JSClassRef cls = MakeClass("Object", nullptr, GetNativeProperty, SetNativeProperty);
+// A face has no getProperty of its own: what it holds is read by the
+// engine alone, the rest falls through to its lookup.
+JSClassRef FaceClass() {
+  static JSClassRef cls = MakeClass("Object", nullptr, nullptr, SetNativeProperty);
+  return cls;
+}
+
+JSClassRef LookupClass() {
+  static JSClassRef cls = MakeClass("Object", nullptr, GetLookupProperty, nullptr);
   return cls;
 }
 
 // Function objects handed over as values: callable, and typeof "function".
 JSClassRef CallableClass() {
-  static JSClassRef cls = MakeClass("Function", CallNativeObject, GetNativeProperty, SetNativeProperty);
+  static JSClassRef cls = MakeClass("Function", CallNativeObject, GetCallableProperty, SetNativeProperty);
   return cls;
 }
 
@@ -277,7 +339,25 @@ JSClassRef HostClass() {
   return cls;
 }
 
+JSClassRef RunnerClass() {
+  static JSClassRef cls = MakeClass("Function", CallRunner, nullptr, nullptr);
+  return cls;
+}
+
 }  // namespace
+
+void RunnerFrame::Run() {
+  ran = true;
+  try {
+    status = (*work)();
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+}
+
+JSObjectRef MakeRunner(ScriptContext::Impl& impl) {
+  return JSObjectMake(impl.ctx, RunnerClass(), new Finalized(impl.link));
+}
 
 JSObjectRef MakeNativeObject(ScriptContext::Impl& impl, script::Dispatch* object) {
   if (dynamic_cast<script::CFunctionObject*>(object)) {
@@ -285,11 +365,41 @@ JSObjectRef MakeNativeObject(ScriptContext::Impl& impl, script::Dispatch* object
     JSObjectSetPrototype(impl.ctx, function, impl.FunctionPrototype());
     return function;
   }
-  return JSObjectMake(impl.ctx, NativeClass(), new NativeObject(impl.link, object));
+  JSContextRef ctx = impl.ctx;
+  JSObjectRef face = JSObjectMake(ctx, FaceClass(), new NativeObject(impl.link, object));
+  auto* lookup = new Lookup(impl.link, JSWeakCreate(JSContextGetGroup(ctx), face));
+  impl.protecting.insert(lookup);
+  JSObjectSetPrototype(ctx, face, JSObjectMake(ctx, LookupClass(), lookup));
+  return face;
+}
+
+void KeepFixedMembers(ScriptContext::Impl& impl, JSObjectRef face) {
+  JSContextRef ctx = impl.ctx;
+  auto* data = static_cast<NativeObject*>(JSObjectGetPrivate(face));
+  auto* fixed = data ? dynamic_cast<script::FixedMembers*>(data->object.get()) : nullptr;
+  if (!fixed) return;
+  JSObjectRef lookupObject = JSValueToObject(ctx, JSObjectGetPrototype(ctx, face), nullptr);
+  auto* lookup = lookupObject ? static_cast<Lookup*>(JSObjectGetPrivate(lookupObject)) : nullptr;
+  if (!lookup) return;
+  for (std::u16string_view member : fixed->FixedMemberNames()) {
+    const std::u16string name(member);
+    const char16_t* names[] = {name.c_str()};
+    script::DISPID id = script::DISPID_UNKNOWN;
+    if (script::Failed(data->object->GetIDsOfNames(script::IID_NULL, names, 1, script::LOCALE_USER_DEFAULT, &id)))
+      continue;
+    DispParams none;
+    Variant value;
+    if (data->object->Invoke(id, script::IID_NULL, script::LOCALE_USER_DEFAULT, script::DISPATCH_PROPERTYGET, &none,
+                             &value, nullptr, nullptr) != script::S_OK)
+      continue;
+    JSStringRef key = MakeJsString(name);
+    KeepOnFace(ctx, face, *lookup, key, impl.ToJs(value));
+    JSStringRelease(key);
+  }
 }
 
 script::Dispatch* NativeObjectOf(JSContextRef ctx, JSValueRef value) {
-  if (JSValueIsObjectOfClass(ctx, value, NativeClass()) || JSValueIsObjectOfClass(ctx, value, CallableClass())) {
+  if (JSValueIsObjectOfClass(ctx, value, FaceClass()) || JSValueIsObjectOfClass(ctx, value, CallableClass())) {
     auto* data = static_cast<NativeObject*>(JSObjectGetPrivate(JSValueToObject(ctx, value, nullptr)));
     return data ? data->object.get() : nullptr;
   }

@@ -40,8 +40,11 @@ JsObjectDispatch::~JsObjectDispatch() { Detach(); }
 void JsObjectDispatch::Detach() {
   if (!object_) return;
   JSValueUnprotect(impl_->ctx, object_);
-  for (JSStringRef name : names_) JSStringRelease(name);
-  names_.clear();
+  for (JSValueRef key : keys_) JSValueUnprotect(impl_->ctx, key);
+  keys_.clear();
+  for (JSObjectRef function : functions_)
+    if (function) JSValueUnprotect(impl_->ctx, function);
+  functions_.clear();
   ids_.clear();
   object_ = nullptr;
   impl_->pageObjects.erase(this);
@@ -60,12 +63,16 @@ HRESULT JsObjectDispatch::IdOf(std::u16string_view name, bool ensure, DISPID* id
     return script::S_OK;
   }
   JSStringRef text = MakeJsString(name);
-  if (!ensure && !JSObjectHasProperty(impl_->ctx, object_, text)) {
-    JSStringRelease(text);
-    return script::DISP_E_UNKNOWNNAME;
-  }
-  names_.push_back(text);
-  *id = static_cast<DISPID>(names_.size());
+  const bool known = ensure || JSObjectHasProperty(impl_->ctx, object_, text);
+  // The name as a script string: read through it, a member costs the engine
+  // less than through the API's own string.
+  JSValueRef key = known ? JSValueMakeString(impl_->ctx, text) : nullptr;
+  JSStringRelease(text);
+  if (!known) return script::DISP_E_UNKNOWNNAME;
+  JSValueProtect(impl_->ctx, key);
+  keys_.push_back(key);
+  functions_.push_back(nullptr);
+  *id = static_cast<DISPID>(keys_.size());
   ids_.emplace(name, *id);
   return script::S_OK;
 }
@@ -104,6 +111,21 @@ HRESULT JsObjectDispatch::Call(JSObjectRef function, JSObjectRef self, script::D
   return script::S_OK;
 }
 
+JSObjectRef JsObjectDispatch::FunctionOf(DISPID id, JSValueRef value) {
+  const bool named = id >= 1 && static_cast<std::size_t>(id) <= functions_.size();
+  // An object's value is its object reference.
+  if (named && functions_[id - 1] && value == functions_[id - 1]) return functions_[id - 1];
+  JSContextRef ctx = impl_->ctx;
+  JSObjectRef function = JSValueIsObject(ctx, value) ? JSValueToObject(ctx, value, nullptr) : nullptr;
+  if (!function || !JSObjectIsFunction(ctx, function)) return nullptr;
+  if (named) {
+    if (functions_[id - 1]) JSValueUnprotect(ctx, functions_[id - 1]);
+    JSValueProtect(ctx, function);
+    functions_[id - 1] = function;
+  }
+  return function;
+}
+
 HRESULT JsObjectDispatch::MakeArray(std::span<const Variant> elements, Variant* result) {
   JSObjectRef intrinsic = object_ ? impl_->IntrinsicArray() : nullptr;
   if (!intrinsic) return script::S_FALSE;
@@ -126,6 +148,10 @@ HRESULT JsObjectDispatch::MakeArray(std::span<const Variant> elements, Variant* 
   return script::S_OK;
 }
 
+HRESULT JsObjectDispatch::RunInside(const std::function<HRESULT()>& work) {
+  return object_ ? impl_->RunInside(work) : work();
+}
+
 HRESULT JsObjectDispatch::Invoke(DISPID dispIdMember, const script::IID&, script::LCID lcid, std::uint16_t wFlags,
                                  script::DispParams* pDispParams, Variant* pVarResult, script::ExcepInfo* pExcepInfo,
                                  unsigned*) {
@@ -145,9 +171,9 @@ HRESULT JsObjectDispatch::InvokeEx(DISPID id, script::LCID, std::uint16_t wFlags
     return script::DISP_E_MEMBERNOTFOUND;
   }
   const bool isIndex = id >= kIndexBase;
-  if (!isIndex && (id < 1 || static_cast<std::size_t>(id) > names_.size())) return script::DISP_E_MEMBERNOTFOUND;
+  if (!isIndex && (id < 1 || static_cast<std::size_t>(id) > keys_.size())) return script::DISP_E_MEMBERNOTFOUND;
   const auto index = static_cast<unsigned>(id - kIndexBase);
-  JSStringRef name = isIndex ? nullptr : names_[id - 1];
+  JSValueRef key = isIndex ? nullptr : keys_[id - 1];
   JSValueRef exception = nullptr;
 
   if (wFlags & (script::DISPATCH_PROPERTYPUT | script::DISPATCH_PROPERTYPUTREF)) {
@@ -156,14 +182,13 @@ HRESULT JsObjectDispatch::InvokeEx(DISPID id, script::LCID, std::uint16_t wFlags
     if (isIndex)
       JSObjectSetPropertyAtIndex(ctx, object_, index, value, &exception);
     else
-      JSObjectSetProperty(ctx, object_, name, value, kJSPropertyAttributeNone, &exception);
+      JSObjectSetPropertyForKey(ctx, object_, key, value, kJSPropertyAttributeNone, &exception);
   } else {
     JSValueRef value = isIndex ? JSObjectGetPropertyAtIndex(ctx, object_, index, &exception)
-                               : JSObjectGetProperty(ctx, object_, name, &exception);
+                               : JSObjectGetPropertyForKey(ctx, object_, key, &exception);
     if (!exception) {
       if (wFlags & script::DISPATCH_METHOD) {
-        JSObjectRef function = JSValueIsObject(ctx, value) ? JSValueToObject(ctx, value, nullptr) : nullptr;
-        if (function && JSObjectIsFunction(ctx, function)) return Call(function, object_, params, pvarRes);
+        if (JSObjectRef function = FunctionOf(id, value)) return Call(function, object_, params, pvarRes);
         if (!(wFlags & script::DISPATCH_PROPERTYGET)) return script::DISP_E_MEMBERNOTFOUND;
       } else if (!(wFlags & script::DISPATCH_PROPERTYGET)) {
         return script::DISP_E_MEMBERNOTFOUND;

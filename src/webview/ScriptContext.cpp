@@ -3,8 +3,10 @@
 #include <glib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <unordered_map>
 
 #include "platform/Text.h"
@@ -27,6 +29,44 @@ std::vector<Finalized*>& Deferred() {
 }
 
 guint deferredIdle = 0;
+
+// Integers as the engine encodes them in a value on 64-bit machines: the
+// number tag over the 32 bits. Made and read this way they need no call
+// into the engine, each of which takes the engine's lock (let go of inside
+// every native callback). Used only when the context, made, found the
+// engine encoding them so.
+constexpr std::uint64_t kNumberTag = 0xfffe000000000000ull;
+
+JSValueRef EncodedInt(std::int32_t value) {
+  return reinterpret_cast<JSValueRef>(static_cast<std::uintptr_t>(kNumberTag | static_cast<std::uint32_t>(value)));
+}
+
+bool DecodedInt(JSValueRef value, std::int32_t* decoded) {
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value));
+  if ((bits & kNumberTag) != kNumberTag) return false;
+  *decoded = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+  return true;
+}
+
+// Whether the engine makes and reads integers as EncodedInt does, and never
+// takes another number or value for one.
+bool EngineEncodesInts(JSContextRef ctx) {
+  if (sizeof(JSValueRef) != sizeof(std::uint64_t)) return false;
+  for (const std::int32_t value : {0, 1, -1, 255, 25000, std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max()}) {
+    std::int32_t decoded = 0;
+    if (JSValueMakeNumber(ctx, value) != EncodedInt(value) || !DecodedInt(EncodedInt(value), &decoded) ||
+        decoded != value || JSValueToNumber(ctx, EncodedInt(value), nullptr) != value)
+      return false;
+  }
+  std::int32_t decoded = 0;
+  for (const double other : {0.5, -0.0, 2147483648.0, -1e300, std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::infinity()})
+    if (DecodedInt(JSValueMakeNumber(ctx, other), &decoded)) return false;
+  JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
+  return !DecodedInt(JSValueMakeUndefined(ctx), &decoded) && !DecodedInt(JSValueMakeNull(ctx), &decoded) &&
+         !DecodedInt(JSValueMakeBoolean(ctx, true), &decoded) && !DecodedInt(object, &decoded);
+}
 
 std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
 
@@ -98,6 +138,7 @@ ScriptContext::Impl* ImplOf(JSContextRef ctx) {
 ScriptContext::Impl::Impl(JSGlobalContextRef context)
     : ctx(context), link(std::make_shared<ContextLink>(ContextLink{this})) {
   Contexts()[ctx] = this;
+  directInts_ = EngineEncodesInts(ctx);
   JSValueRef array = GetProperty(ctx, JSContextGetGlobalObject(ctx), "Array");
   if (array && JSValueIsObject(ctx, array)) {
     arrayConstructor_ = JSValueToObject(ctx, array, nullptr);
@@ -120,6 +161,8 @@ void ScriptContext::Impl::Close() {
   faces.clear();
   if (arrayConstructor_) JSValueUnprotect(ctx, arrayConstructor_);
   arrayConstructor_ = nullptr;
+  if (runner_) JSValueUnprotect(ctx, runner_);
+  runner_ = nullptr;
   link->impl = nullptr;
   Contexts().erase(ctx);
   JSGlobalContextRelease(ctx);
@@ -130,7 +173,7 @@ void ScriptContext::Impl::Close() {
 
 JSValueRef ScriptContext::Impl::ToJs(const Variant& value) {
   switch (value.vt()) {
-    case script::VT_I4: return JSValueMakeNumber(ctx, value.i4());
+    case script::VT_I4: return directInts_ ? EncodedInt(value.i4()) : JSValueMakeNumber(ctx, value.i4());
     case script::VT_R8: return JSValueMakeNumber(ctx, value.r8());
     case script::VT_BOOL: return JSValueMakeBoolean(ctx, value.boolVal() != script::VARIANT_FALSE);
     case script::VT_NULL: return JSValueMakeNull(ctx);
@@ -146,6 +189,7 @@ JSValueRef ScriptContext::Impl::ToJs(const Variant& value) {
 }
 
 Variant ScriptContext::Impl::FromJs(JSValueRef value) {
+  if (std::int32_t number = 0; directInts_ && DecodedInt(value, &number)) return Variant::I4(number);
   switch (JSValueGetType(ctx, value)) {
     case kJSTypeNumber: {
       const double number = JSValueToNumber(ctx, value, nullptr);
@@ -182,6 +226,9 @@ JSValueRef ScriptContext::Impl::Wrap(script::Dispatch* object) {
   } else {
     faces.emplace(object, Face{weak, static_cast<const Finalized*>(JSObjectGetPrivate(face))});
   }
+  // Known as this object's face first, so that a fixed member that leads
+  // back to the object finds it.
+  KeepFixedMembers(*this, face);
   return face;
 }
 
@@ -190,6 +237,26 @@ void ScriptContext::Impl::ForgetFace(script::Dispatch* object, const Finalized* 
   if (known == faces.end() || known->second.data != data) return;  // a newer face took its place
   JSWeakRelease(JSContextGetGroup(ctx), known->second.weak);
   faces.erase(known);
+}
+
+script::HRESULT ScriptContext::Impl::RunInside(const std::function<script::HRESULT()>& work) {
+  if (!ctx) return work();
+  if (!runner_) {
+    runner_ = MakeRunner(*this);
+    JSValueProtect(ctx, runner_);
+  }
+  RunnerFrame frame;
+  frame.work = &work;
+  RunnerFrame* const outer = std::exchange(runnerFrame, &frame);
+  // Page script run by the work may close this context: the call keeps it.
+  JSGlobalContextRef context = JSGlobalContextRetain(ctx);
+  JSValueRef exception = nullptr;
+  JSObjectCallAsFunction(context, runner_, nullptr, 0, nullptr, &exception);
+  JSGlobalContextRelease(context);
+  runnerFrame = outer;
+  if (!frame.ran) return work();
+  if (frame.thrown) std::rethrow_exception(frame.thrown);
+  return frame.status;
 }
 
 JSValueRef ScriptContext::Impl::StatusError(script::HRESULT status, std::u16string_view member) {

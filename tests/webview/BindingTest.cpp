@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "script/ArgumentBlock.h"
 #include "script/Invoke.h"
 #include "script/ScriptObject.h"
@@ -79,6 +81,69 @@ TEST_F(Binding, ValuesMapByKind) {
   for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].vt(), kinds[i]) << i;
   EXPECT_EQ(kept[1].i4(), -2147483648);
   EXPECT_EQ(kept[5].boolVal(), script::VARIANT_TRUE);
+}
+
+// Integers cross without the engine's calls; every edge reads in script as
+// the same number, and comes back as the same VT_I4.
+TEST_F(Binding, IntegersCrossBothWays) {
+  const std::int32_t values[] = {0, 1, -1, 255, 65535, -2147483647 - 1, 2147483647};
+  for (const std::int32_t value : values) {
+    page.SetGlobal(u"n", Variant::I4(value));
+    const std::string literal = std::to_string(value);
+    Run("check(typeof n === 'number' && n === " + literal + " && Object.is(n, " + literal +
+        ") && n + 0.5 === " + literal + " + 0.5 && String(n) === '" + literal + "', 'n = " + literal + "');");
+    Run("keep(n, n * 1, -n, n / 2);");
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[0], Variant::I4(value));
+    EXPECT_EQ(kept[1], Variant::I4(value));
+    if (value == -2147483647 - 1)
+      EXPECT_EQ(kept[2], Variant::R8(2147483648.0));
+    else
+      EXPECT_EQ(kept[2], Variant::I4(-value)) << value;
+    if (value % 2 == 0)
+      EXPECT_EQ(kept[3], Variant::I4(value / 2)) << value;
+    else
+      EXPECT_EQ(kept[3], Variant::R8(value / 2.0)) << value;
+  }
+  Run("keep(-0, 0.5, NaN, 2147483648, -2147483649);");
+  ASSERT_EQ(kept.size(), 5u);
+  EXPECT_EQ(kept[0], Variant::I4(0));
+  EXPECT_EQ(kept[1], Variant::R8(0.5));
+  EXPECT_EQ(kept[2].vt(), script::VT_R8);
+  EXPECT_EQ(kept[3], Variant::R8(2147483648.0));
+  EXPECT_EQ(kept[4], Variant::R8(-2147483649.0));
+}
+
+// The analyzer calls a callback by an id looked up once: a function the
+// page puts in its place later is the one called, and a value that is no
+// function is no member to call.
+TEST_F(Binding, ACallbackReplacedByThePageIsCalledAnew) {
+  Run("var o = { f: function () { return 1; } }; keep(o);");
+  ASSERT_EQ(kept.size(), 1u);
+  const script::Ref<script::Dispatch> o(kept[0].dispatch());
+  const char16_t* names[] = {u"f"};
+  script::DISPID id = script::DISPID_UNKNOWN;
+  ASSERT_EQ(o->GetIDsOfNames(script::IID_NULL, names, 1, 0, &id), script::S_OK);
+  const auto call = [&](Variant* result) {
+    script::DispParams none;
+    return o->Invoke(id, script::IID_NULL, 0, script::DISPATCH_METHOD, &none, result, nullptr, nullptr);
+  };
+  Variant result;
+  ASSERT_EQ(call(&result), script::S_OK);
+  EXPECT_EQ(result, Variant::I4(1));
+  ASSERT_EQ(call(&result), script::S_OK);
+  EXPECT_EQ(result, Variant::I4(1));
+  Run("o.f = function () { return 2; };");
+  ASSERT_EQ(call(&result), script::S_OK);
+  EXPECT_EQ(result, Variant::I4(2));
+  Run("o.f = 5;");
+  EXPECT_EQ(call(&result), script::DISP_E_MEMBERNOTFOUND);
+  Run("o.f = { notCallable: true };");
+  EXPECT_EQ(call(&result), script::DISP_E_MEMBERNOTFOUND);
+  // A function again after values that were none.
+  Run("var g = function () { return 3; }; o.f = g;");
+  ASSERT_EQ(call(&result), script::S_OK);
+  EXPECT_EQ(result, Variant::I4(3));
 }
 
 TEST_F(Binding, CreateJSArrayMakesRealScriptArrays) {

@@ -484,6 +484,31 @@ class E2E(unittest.TestCase):
         self.assertIn("records: 25 (25 from the cache, 0 replayed)", again)
         self.assertEqual(again.splitlines()[:-1], out.splitlines()[:-1], "the same table from the cache")
 
+    def test_a_record_is_one_entry_into_the_engine(self):
+        """The page's callbacks of a record are nested in one call into the
+        engine: promise reactions they queue run when the record is over,
+        after its OnLogEnd and before the next record's OnLogBegin; the
+        callbacks themselves, their order and arguments are untouched."""
+        self.generate(3, seed=31)
+        script = os.path.join(self.tmp, "entries.js")
+        with open(script, "w") as f:
+            f.write("""
+var a = window.external.mjCommand("CREATEINSTANCE::LOGANA1.0");
+var log = [], draws = 0;
+function later(what) { Promise.resolve().then(function () { log.push(what); }); }
+a.analyze({
+  Array: Array,
+  OnEnumLog: function () { return true; },
+  OnLogBegin: function (info, players) { log.push("begin"); later("after-begin"); },
+  OnTsumo: function (who, hai) { if (draws++ === 0) later("after-tsumo"); },
+  OnLogEnd: function (owari) { log.push("end"); draws = 0; },
+  OnAnalyzeEnd: function () { print("LOG " + log.join(" ")); }
+});
+""")
+        code, out, err = self.run_script(script, options=("--quiet",))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(self.lines(out, "LOG"), [" ".join(["begin end after-begin after-tsumo"] * 3)])
+
     # ---- how a run ends ----------------------------------------------------
 
     def stats_command(self, *options):
