@@ -217,6 +217,8 @@ setTimeout(function () { location.href = "/0/after.html"; }, 300);
             os.kill(pid, signal.SIGKILL)
         wait_for(lambda: not set(processes) & set(s.web_processes()), 10, "the web process gone")
         self.assertIsNone(s.client.process.poll(), "the client goes on")
+        # The page that says so takes the killed one's place before anything is typed.
+        s.wait_title("This page has stopped")
 
         # The next page's process finds everything the killed one stored.
         s.server.pages["/0/keys.js"] = "var keys = %s;" % json.dumps(stored)
