@@ -1,7 +1,9 @@
 // balvek: the desktop client, the main window around the service's pages.
+#include <glib/gi18n-lib.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -42,6 +44,16 @@ void SetWindowIcon() {
   g_list_free_full(icons, g_object_unref);
 }
 
+// The window's own texts come from the message catalogues beside the
+// program (share/locale in the build tree and under any prefix), in the
+// language that LANGUAGE, LC_ALL, LC_MESSAGES and LANG choose.
+void BindTextDomain() {
+  const std::filesystem::path locale =
+      std::filesystem::path(balvek::app::ProgramPath()).parent_path().parent_path() / "share" / "locale";
+  bindtextdomain(GETTEXT_PACKAGE, locale.c_str());
+  bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +69,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::BindMainThread();
+  BindTextDomain();
   app::GtkDialogService dialogs;
   platform::SetDialogService(&dialogs);
   if (!app::EnterDataFolder(app::ProgramPath())) return 1;
