@@ -2,10 +2,12 @@
 """Times the statistics page in the real client against scripts/stats.js on
 generated record folders.
 
-usage: page_view.py BIN_DIR --games N[,N...] [--rounds R] [--screenshot PNG]
+usage: page_view.py BIN_DIR --games N[,N...] [--players P[,P...]] [--rounds R] [--screenshot PNG]
 
 For each N, balvek-recgen writes N records to a folder under /tmp (removed
-at the end), and in each of R rounds (default 1), one after the other so that
+at the end), their owners drawn from P distinct names (the P at the same
+place in its list, else the last one given; default: the generator's small
+pool of names), and in each of R rounds (default 1), one after the other so that
 the figures compare:
   stats         balvek-script scripts/stats.js --json in a fresh data folder:
                 first run (every record replayed) and cached run
@@ -22,7 +24,7 @@ the web process, VmHWM, with its resident memory after the run as "end MB")
 and the ratios of wall and CPU time against stats of the same kind (first or
 cached) in the same rounds. Each figure is the median of its rounds. --screenshot saves the
 window after the last first run. Run it alone on the machine's cores, e.g.
-  unshare -n sh -c 'ip link set lo up && bench/stats/page_view.py build/bin --games 2000,20000'
+  unshare -n sh -c 'ip link set lo up && bench/stats/page_view.py build/bin --games 2000,20000 --players 755,3000'
 """
 import json
 import os
@@ -52,7 +54,8 @@ def headless(bin_dir, records, data):
     if done.returncode != 0:
         sys.exit("failed: %s\n%s" % (" ".join(command), done.stderr.decode()[-2000:]))
     found = re.search(r"maxrss_kb=(\d+) cpu=([\d.]+)\+([\d.]+)", done.stderr.decode())
-    return {"wall": elapsed, "cpu": float(found.group(2)) + float(found.group(3)), "rss": int(found.group(1)) / 1024}
+    return {"wall": elapsed, "cpu": float(found.group(2)) + float(found.group(3)), "rss": int(found.group(1)) / 1024,
+            "owners": len(json.loads(done.stdout)["figures"]["players"])}
 
 
 def children(pid):
@@ -147,17 +150,19 @@ class PageRuns:
 def main():
     args = sys.argv[1:]
     sizes = [int(n) for n in option(args, "--games", "2000").split(",")]
+    owners = [int(n) for n in option(args, "--players", "0").split(",")]
     rounds = int(option(args, "--rounds", "1"))
     shot = option(args, "--screenshot", None)
     if len(args) != 1:
         sys.exit(__doc__)
     bin_dir = os.path.abspath(args[0])
-    for games in sizes:
+    for n, games in enumerate(sizes):
+        players = owners[min(n, len(owners) - 1)]
         work = tempfile.mkdtemp(prefix="balvek-page-view-", dir="/tmp")
         try:
             records = os.path.join(work, "records")
-            subprocess.run([os.path.join(bin_dir, "balvek-recgen"), records, "--games", str(games), "--seed", "21"],
-                           check=True, capture_output=True, timeout=3600)
+            subprocess.run([os.path.join(bin_dir, "balvek-recgen"), records, "--games", str(games), "--seed", "21",
+                            "--players", str(players)], check=True, capture_output=True, timeout=3600)
             seen = {}
             for r in range(rounds):
                 data = os.path.join(work, "stats-%d" % r)
@@ -175,13 +180,13 @@ def main():
                         sys.exit("script errors in the page: %s" % run["errors"])
                     print("  round %d %-12s %s" % (r + 1, name, run["status"]), flush=True)
                     seen.setdefault(name, []).append(run)
-            print("%d records, %d round(s)" % (games, rounds))
+            print("%d records, %d owners, %d round(s)" % (games, seen["stats"][0]["owners"], rounds))
             print("%-13s %8s %8s %7s %7s %8s %9s %9s %8s %8s %8s" % (
                 "run", "wall s", "CPU s", "wall x", "CPU x", "web CPU", "peak MB", "end MB", "page s", "lag ms",
                 "run lag"))
             for name, runs in seen.items():
                 m = {key: statistics.median(run[key] for run in runs) for key in runs[0] if key not in
-                     ("status", "errors")}
+                     ("status", "errors", "owners")}
                 base = {key: statistics.median(run[key] for run in seen["stats-cached" if "cached" in name
                                                                             else "stats"]) for key in ("wall", "cpu")}
                 print("%-13s %8.2f %8.2f %7.2f %7.2f %8s %9.1f %9s %8s %8s %8s" % (

@@ -327,6 +327,12 @@
   var scriptErrors = [];
   if (reportPort) {
     window.addEventListener("error", function (e) { scriptErrors.push(e.message); });
+    // The page scrolled: the places have moved.
+    var scrolled = null;
+    window.addEventListener("scroll", function () {
+      clearTimeout(scrolled);
+      scrolled = setTimeout(function () { reportTo("scroll"); }, 300);
+    });
     lag.last = Date.now();
     setInterval(function () {
       var now = Date.now();
@@ -337,15 +343,26 @@
   }
 
   // What the table shows: its header texts, the sort, the rows in the
-  // document (as the user sees them) and the count of players shown.
+  // document (as the user sees them) and the count of players shown, with
+  // the places (x, y, width, height in the view) of what a user points at.
+  function place(element) {
+    var r = element.getBoundingClientRect();
+    return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];
+  }
   function tableReport() {
-    var rows = [];
+    var rows = [], rowPlaces = [];
     pool.forEach(function (row) {
-      if (!row.hidden) rows.push(Array.prototype.map.call(row.cells, function (c) { return c.textContent; }));
+      if (row.hidden) return;
+      rows.push(Array.prototype.map.call(row.cells, function (c) { return c.textContent; }));
+      rowPlaces.push(place(row));
     });
+    var headers = {};
+    Array.prototype.forEach.call($("head").cells, function (th) { headers[th.getAttribute("data-column")] = place(th); });
     return { headers: Array.prototype.map.call($("head").cells, function (th) { return th.textContent; }),
              sort: [page.sort.column, page.sort.descending ? "descending" : "ascending"], rows: rows,
-             shown: $("shown").textContent, chartPlayer: $("chartPlayer").textContent, filter: page.filter };
+             shown: $("shown").textContent, chartPlayer: $("chartPlayer").textContent, filter: page.filter,
+             places: { search: place($("search")), minGames: place($("minGames")), headers: headers, rows: rowPlaces,
+                       box: place($("tableBox")) } };
   }
 
   function reportTo(what) {

@@ -52,13 +52,15 @@ class Session:
 
     `settings`: {section: {key: value}} for config.ini, "{records}" standing
     for an empty records folder and "{host}" for the page server's host;
-    `bus`: the session bus's address (none by default, NO_BUS_ADDRESS for no address at all); `fresh_account`: no XDG_DATA_HOME, and a
+    `bus`: the session bus's address (none by default, NO_BUS_ADDRESS for no address at all); `env`: changes to
+    the client's environment (None removes a variable); `fresh_account`: no XDG_DATA_HOME, and a
     HOME without ~/.local; `program`: the client under another file name,
     started in the data folder when `in_data_folder`; `before_start` is
     called with the records folder before the client starts."""
 
     def __init__(self, test, pages, settings=None, bus=None, fresh_account=False, program=None,
-                 in_data_folder=False, before_start=None):
+                 in_data_folder=False, before_start=None, env=None):
+        env_changes = env or {}
         self.stack = contextlib.ExitStack()
         self.tmp = tempfile.mkdtemp(prefix="balvek-gui-")
         self.stack.callback(shutil.rmtree, self.tmp, True)
@@ -79,6 +81,7 @@ class Session:
         self.install_default_browser()
         env = {"DBUS_SESSION_BUS_ADDRESS": None if bus == NO_BUS_ADDRESS
                else bus or "unix:path=" + os.path.join(self.tmp, "no-bus")}
+        env.update(env_changes)
         if fresh_account:
             env["XDG_DATA_HOME"] = None
             env["HOME"] = os.path.join(self.tmp, "fresh")
