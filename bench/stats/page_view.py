@@ -16,7 +16,9 @@ the figures compare:
                 (cached run); the page's report gives the run's length
                 ("page s") and the longest delay of its event loop until the
                 report ("lag ms", which takes in what follows the run's end)
-                and until the run's end ("run lag")
+                and until the run's end ("run lag"), the number of refreshes
+                that drew ("draws") and the most one of them cost from its
+                script's start until its frame was painted ("draw ms")
 For each run: wall time, CPU time (stats: user + system from /usr/bin/time;
 page: the client's and its web processes' from /proc, and the web processes'
 alone as "web CPU"), peak resident memory (stats: of the process; page: of
@@ -138,6 +140,7 @@ class PageRuns:
                 "rss": max(status_kb(pid, "VmHWM") for pid in web) / 1024,
                 "rss_now": max(status_kb(pid, "VmRSS") for pid in web) / 1024, "page_ms": report["runMs"],
                 "lag_ms": report["maxLagMs"], "run_lag_ms": report["maxLagRunMs"], "status": report["status"],
+                "draws": len(report["drawCosts"]), "draw_ms": max([c[1] for c in report["drawCosts"]] or [0]),
                 "errors": report["scriptErrors"]}
 
     def screenshot(self, path):
@@ -181,21 +184,23 @@ def main():
                     print("  round %d %-12s %s" % (r + 1, name, run["status"]), flush=True)
                     seen.setdefault(name, []).append(run)
             print("%d records, %d owners, %d round(s)" % (games, seen["stats"][0]["owners"], rounds))
-            print("%-13s %8s %8s %7s %7s %8s %9s %9s %8s %8s %8s" % (
+            print("%-13s %8s %8s %7s %7s %8s %9s %9s %8s %8s %8s %6s %8s" % (
                 "run", "wall s", "CPU s", "wall x", "CPU x", "web CPU", "peak MB", "end MB", "page s", "lag ms",
-                "run lag"))
+                "run lag", "draws", "draw ms"))
             for name, runs in seen.items():
                 m = {key: statistics.median(run[key] for run in runs) for key in runs[0] if key not in
                      ("status", "errors", "owners")}
                 base = {key: statistics.median(run[key] for run in seen["stats-cached" if "cached" in name
                                                                             else "stats"]) for key in ("wall", "cpu")}
-                print("%-13s %8.2f %8.2f %7.2f %7.2f %8s %9.1f %9s %8s %8s %8s" % (
+                print("%-13s %8.2f %8.2f %7.2f %7.2f %8s %9.1f %9s %8s %8s %8s %6s %8s" % (
                     name, m["wall"], m["cpu"], m["wall"] / base["wall"], m["cpu"] / base["cpu"],
                     "%.2f" % m["web_cpu"] if "web_cpu" in m else "-", m["rss"],
                     "%.1f" % m["rss_now"] if "rss_now" in m else "-",
                     "%.2f" % (m["page_ms"] / 1000) if "page_ms" in m else "-",
                     "%d" % m["lag_ms"] if "lag_ms" in m else "-",
-                    "%d" % m["run_lag_ms"] if "run_lag_ms" in m else "-"), flush=True)
+                    "%d" % m["run_lag_ms"] if "run_lag_ms" in m else "-",
+                    "%d" % m["draws"] if "draws" in m else "-",
+                    "%d" % m["draw_ms"] if "draw_ms" in m else "-"), flush=True)
         finally:
             shutil.rmtree(work, ignore_errors=True)
 

@@ -10,7 +10,7 @@
 //                                 is on the screen (style, layout and paint done)
 // While a run goes on, drawing happens at most once per REFRESH_MS, and less
 // often when a drawing costs more (measured up to the screen through
-// settled()), so that drawing never takes more than a quarter of the time.
+// settled()), so that drawing never takes more than a sixth of the time.
 function StatsPage(external, view) {
   this.external = external;
   this.view = view;
@@ -27,17 +27,20 @@ function StatsPage(external, view) {
   this.timer = null;
   this.drawn = -1;     // results drawn last
   this.drawMs = 0;     // what the last drawing cost, up to the screen
+  this.costs = [];     // each refresh's drawing in this run: [script ms, ms up to the screen]
   this.watch = null;   // what the last refresh saw, for the stall check
   this.openSeen = null; // the record open at the last refresh, with the progress then
 }
 
 StatsPage.REFRESH_MS = 300;
+StatsPage.SPACING = 5;  // drawing takes at most a sixth of the time
 StatsPage.STALL_MS = 5000;
 
 StatsPage.prototype.start = function () {
   if (!this.finished) return;
   var page = this;
   this.drawn = -1;
+  this.costs = [];
   this.finished = false;
   this.stopped = false;
   this.watch = null;
@@ -177,12 +180,14 @@ StatsPage.prototype.draw = function () {
 };
 
 // Draws, then waits for the drawing to reach the screen before the next
-// refresh is planned, after three times what the drawing cost.
+// refresh is planned, after SPACING times what the drawing cost.
 StatsPage.prototype.refreshDrawing = function () {
   var page = this, began = Date.now();
   this.draw();
+  var script = Date.now() - began;
   var planned = function () {
     page.drawMs = Date.now() - began;
+    page.costs.push([script, page.drawMs]);
     if (!page.finished) page.schedule();
   };
   if (this.view.settled) this.view.settled(planned);
@@ -192,7 +197,7 @@ StatsPage.prototype.refreshDrawing = function () {
 StatsPage.prototype.schedule = function () {
   var page = this;
   this.timer = setTimeout(function () { page.timer = null; page.refresh(); },
-                          Math.max(StatsPage.REFRESH_MS, 3 * this.drawMs));
+                          Math.max(StatsPage.REFRESH_MS, StatsPage.SPACING * this.drawMs));
 };
 
 StatsPage.prototype.refresh = function () {

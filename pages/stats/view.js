@@ -12,7 +12,9 @@
   var COLORS = ["#3b7dd8", "#48a868", "#e0a030", "#d04848", "#8a5cc8", "#40a8b8"];
   var TREND_POINTS = 400;  // at most this many points of a trend are drawn
   var charts = {};
-  var chartsAvailable = typeof Chart === "function";
+  var waiting = {};        // configs of charts not made yet, by canvas id
+  var making = false;      // a task that makes the next waiting chart is planned
+  var chartsAvailable = false;
 
   function percent(v) { return v === null || v === undefined ? null : Math.round(1000 * v) / 10; }
 
@@ -27,25 +29,59 @@
 
   // ---- charts ------------------------------------------------------------------
 
-  // A chart is made once; later drawings change its data in place, which
-  // costs Chart.js far less than new options.
-  function chart(id, config) {
-    if (!chartsAvailable) return;
+  // Making or drawing a chart anew costs Chart.js tens of milliseconds:
+  // each chart is done in a task of its own, so that no task holds the page
+  // long. A chart is made once; later drawings change its data in place,
+  // which costs far less than new options.
+  function drawWaitingChart() {
+    making = false;
+    var id = Object.keys(waiting)[0];
+    if (id === undefined) return;
+    var config = waiting[id];
+    delete waiting[id];
     var existing = charts[id];
     if (!existing) {
       config.options = config.options || {};
       config.options.animation = false;
       config.options.maintainAspectRatio = false;
       charts[id] = new Chart($(id).getContext("2d"), config);
-      return;
+    } else {
+      existing.data.labels = config.data.labels;
+      config.data.datasets.forEach(function (set, i) {
+        existing.data.datasets[i].label = set.label;
+        existing.data.datasets[i].data = set.data;
+        if (set.backgroundColor) existing.data.datasets[i].backgroundColor = set.backgroundColor;
+      });
+      existing.update("none");
     }
-    existing.data.labels = config.data.labels;
-    config.data.datasets.forEach(function (set, i) {
-      existing.data.datasets[i].label = set.label;
-      existing.data.datasets[i].data = set.data;
-      if (set.backgroundColor) existing.data.datasets[i].backgroundColor = set.backgroundColor;
-    });
-    existing.update("none");
+    planCharts();
+  }
+
+  function planCharts() {
+    if (making || !Object.keys(waiting).length) return;
+    making = true;
+    setTimeout(drawWaitingChart, 0);
+  }
+
+  function chart(id, config) {
+    if (!chartsAvailable) return;
+    waiting[id] = config;
+    planCharts();
+  }
+
+  // Chart.js (the system's) is read once the run has begun: the analysis
+  // does not wait for it, and the charts are drawn when it is there.
+  function loadCharts() {
+    var script = document.createElement("script");
+    script.src = "../javascript/chart.js/chart.min.js";
+    script.onload = function () {
+      chartsAvailable = typeof Chart === "function";
+      if (!chartsAvailable) $("notice").textContent = text("stats.noCharts");
+      chartShown = null;
+      if (lastModel) view.show(lastModel);
+    };
+    script.onerror = function () { $("notice").textContent = text("stats.noCharts"); };
+    document.body.appendChild(script);
   }
 
   // Every step-th value of a long series (and its last): the line keeps its
@@ -250,7 +286,10 @@
 
   // ---- the view ----------------------------------------------------------------
 
+  var CHARTS_MS = 2000;
   var chartShown = null;  // what the charts show: player, kind and games
+  var chartPlayer = null, chartsDrawn = 0;
+  var lastModel = null;
   var view = {
     progress: function (done, total) {
       $("progress").max = Math.max(total, 1);
@@ -274,14 +313,21 @@
       if (!isRunning && reportPort) setTimeout(function () { reportTo("run"); }, 500);
     },
     show: function (model) {
+      lastModel = model;
       shownRecords = model.records;
       kindOptions(model.kinds, model.filter.kind);
       drawTable(model);
       var shown = model.chart;
-      // Charts are drawn again only when what they show has changed.
-      var key = shown ? [shown.name, model.filter.kind, shown.all.games].join("\n") : "";
-      if (key !== chartShown) {
+      // Charts are drawn again only when what they show has changed, and
+      // while a run goes on at most once per CHARTS_MS for the same player:
+      // they cost more than the rest of a refresh.
+      var player = shown ? [shown.name, model.filter.kind].join("\n") : "";
+      var key = shown ? player + "\n" + shown.all.games : "";
+      var now = Date.now();
+      if (key !== chartShown && (player !== chartPlayer || !$("analyze").disabled || now - chartsDrawn >= CHARTS_MS)) {
         chartShown = key;
+        chartPlayer = player;
+        chartsDrawn = now;
         $("chartPlayer").textContent = shown ? text("stats.chartsOf", shown.name || text("stats.noName"),
                                                     shown.all.games) : text("stats.noChart");
         drawCharts(shown);
@@ -382,6 +428,7 @@
       report.maxLagMs = lag.max;
       report.maxLagRunMs = lag.run;
       report.scriptErrors = scriptErrors;
+      report.drawCosts = page.costs;
     }
     request.send(JSON.stringify(report));
   }
@@ -410,6 +457,9 @@
   };
   $("saveCsv").onclick = function () { page.save("csv"); };
   $("saveHtml").onclick = function () { page.save("html"); };
-  if (!chartsAvailable) $("notice").textContent = text("stats.noCharts");
-  page.start();
+  // The run begins once the page is on the screen.
+  view.settled(function () {
+    page.start();
+    loadCharts();
+  });
 })();

@@ -53,6 +53,8 @@ class Package(unittest.TestCase):
         self.assertEqual(self.field("Package"), "balvek")
         self.assertEqual(self.field("Version"), VERSION)
         self.assertEqual(self.field("Section"), "games")
+        # A Japanese font, which no dependency brings.
+        self.assertEqual(self.field("Recommends"), "fonts-noto-cjk | fonts-ipafont-gothic")
 
     def test_depends_names_the_libraries_and_all_are_debian_packages(self):
         depends = [d.strip() for d in self.field("Depends").split(",")]
@@ -71,7 +73,9 @@ class Package(unittest.TestCase):
                     os.path.join(share, "metainfo", APP_ID + ".metainfo.xml"),
                     os.path.join(share, "icons", "hicolor", "scalable", "apps", APP_ID + ".svg"),
                     # The client's own pages, found from ../share/balvek/pages.
-                    os.path.join(share, "balvek", "pages", "stats", "index.html")]
+                    os.path.join(share, "balvek", "pages", "stats", "index.html"),
+                    # The window's own texts in Japanese, found from ../share/locale.
+                    os.path.join(share, "locale", "ja", "LC_MESSAGES", "balvek.mo")]
         expected += [os.path.join(share, "icons", "hicolor", f"{n}x{n}", "apps", APP_ID + ".png")
                      for n in (16, 24, 32, 48, 256)]
         for path in expected:
