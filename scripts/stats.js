@@ -49,15 +49,26 @@ function table(figures) {
   });
 }
 
+// The figures as one JSON object, a player a line: a folder of tens of
+// thousands of records never has all its figures, or all their text, at once.
+function printJson(run) {
+  var counts = run.counts;
+  var all = BalvekStats.players(run.results);
+  var records = { total: counts.cached + counts.replayed, cached: counts.cached, replayed: counts.replayed,
+                  refused: run.refused, unread: run.unread };
+  print('{"records":' + JSON.stringify(records) + ',"figures":{"version":' + JSON.stringify(BalvekStats.VERSION) +
+        ',"records":' + all.records + ',"players":[');
+  all.owners.forEach(function (o, i) { print((i ? "," : "") + JSON.stringify(all.tally.figures(o))); });
+  print("]}}");
+}
+
 var run = BalvekStats.start(window.external, function () {
-  var figures = BalvekStats.figures(run.results);
   var counts = run.counts;
   if (asJson) {
-    print(JSON.stringify({ records: { total: counts.cached + counts.replayed, cached: counts.cached,
-                                      replayed: counts.replayed, refused: run.refused, unread: run.unread },
-                           figures: figures }));
+    printJson(run);
     return;
   }
+  var figures = BalvekStats.figures(run.results);
   table(figures);
   print(L10n.text("stats.console.records", counts.cached + counts.replayed, counts.cached, counts.replayed));
   if (run.refused.length) print(L10n.text("stats.console.refused", run.refused.join(" ")));

@@ -428,24 +428,33 @@ var BalvekStats = (function () {
     return out;
   }
 
-  function byGamesThenName(a, b) {
-    return b.all.games - a.all.games || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
-  }
-
-  // The figures of every player over `results` (Results), restricted by
-  // `filter` ({player: name, kind: one of KINDS}; empty or absent: no
-  // restriction). Players come most games first.
-  function figures(results, filter) {
+  // Every player over `results` (Results), restricted by `filter`
+  // ({player: name, kind: one of KINDS}; empty or absent: no restriction),
+  // most games first: { tally, owners: owner indices in that order }. A
+  // player's figures are tally.figures(owner), made when asked for: a large
+  // folder's figures need not all be held at once.
+  function players(results, filter) {
     filter = filter || {};
     var tally = new Tally(results, filter.kind ? KINDS.indexOf(filter.kind) : -1, filter.player).update();
-    var players = [];
-    tally.owners.forEach(function (owner, o) { if (owner) players.push(tally.figures(o)); });
-    players.sort(byGamesThenName);
-    return { version: VERSION, records: players.reduce(function (n, p) { return n + p.all.games; }, 0),
-             players: players };
+    var owners = [], names = results.owners;
+    tally.owners.forEach(function (owner, o) { owners.push(o); });
+    owners.sort(function (a, b) {
+      return tally.owners[b].all.games - tally.owners[a].all.games ||
+          (names[a] < names[b] ? -1 : names[a] > names[b] ? 1 : 0);
+    });
+    return { tally: tally, owners: owners,
+             records: owners.reduce(function (n, o) { return n + tally.owners[o].all.games; }, 0) };
+  }
+
+  // The figures of every player (see players()).
+  function figures(results, filter) {
+    var all = players(results, filter);
+    return { version: VERSION, records: all.records,
+             players: all.owners.map(function (o) { return all.tally.figures(o); }) };
   }
 
   return { VERSION: VERSION, KEY_PREFIX: KEY_PREFIX, KINDS: KINDS, MAX_DRAWS: MAX_DRAWS,
-           TREND_WINDOW: TREND_WINDOW, yakuName: yakuName, kindName: kindName, start: start, figures: figures,
+           TREND_WINDOW: TREND_WINDOW, yakuName: yakuName, kindName: kindName, start: start, players: players,
+           figures: figures,
            finish: finish, Results: Results, Tally: Tally };
 })();
