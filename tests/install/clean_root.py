@@ -90,12 +90,7 @@ def main():
                 window = desktop.wait_for(lambda: xvfb.xdotool("search", "--onlyvisible", "--name", "game").split(),
                                           60, "the client's window")[0]
                 xvfb.xdotool("windowsize", "--sync", window, 1000, 740)
-                xvfb.xdotool("windowfocus", "--sync", window)
-                xvfb.xdotool("mousemove", "--window", window, 500, 10)
-                xvfb.xdotool("click", 1)
-                xvfb.xdotool("key", "ctrl+a")
-                xvfb.xdotool("type", "--delay", 5, "balvek://app/stats/?report=" + server.host.split(":")[1])
-                xvfb.xdotool("key", "Return")
+                xvfb.type_address(window, 500, "balvek://app/stats/?report=" + server.host.split(":")[1])
                 desktop.wait_for(lambda: server.posts, 60, "the statistics page's report")
                 report = json.loads(server.posts[0][1])
                 print("the page: %r, notice %r, script errors %r" % (report["status"], report["notice"],

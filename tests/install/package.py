@@ -109,12 +109,8 @@ class Package(unittest.TestCase):
             settings = {"LOG": {"PATH": os.path.join(folder, "records")}}
             with desktop.Client(program, xvfb, server.host, folder, settings) as client:
                 client.wait_title("game")
-                xvfb.xdotool("windowfocus", "--sync", client.window)
-                xvfb.xdotool("mousemove", "--window", client.window, client.geometry()[2] // 2, 10)
-                xvfb.xdotool("click", 1)
-                xvfb.xdotool("key", "ctrl+a")
-                xvfb.xdotool("type", "--delay", 5, "balvek://app/stats/?report=" + server.host.split(":")[1])
-                xvfb.xdotool("key", "Return")
+                xvfb.type_address(client.window, client.geometry()[2] // 2,
+                                  "balvek://app/stats/?report=" + server.host.split(":")[1])
                 desktop.wait_for(lambda: server.posts, 30, "the statistics page's report")
                 report = json.loads(server.posts[0][1])
                 self.assertEqual(report["status"], "No records in the record folder.")
