@@ -50,10 +50,14 @@ StatsPage.prototype.start = function () {
   this.view.running(true);
   try {
     // Every run gets a new analyzer: one whose run ended on an error takes no other.
-    var run = BalvekStats.start(this.external, function () { if (page.run === run) page.finish(); });
+    // The totals follow each result as it comes, a little at each of the
+    // analyzer's steps, not all at a refresh.
+    var tally = null;
+    var run = BalvekStats.start(this.external, function () { if (page.run === run) page.finish(); },
+                                function () { if (tally) tally.update(); });
     this.run = run;
     this.results = run.results;
-    this.tally = new BalvekStats.Tally(run.results);
+    this.tally = tally = new BalvekStats.Tally(run.results);
     this.table = null;
   } catch (e) {
     this.run = null;

@@ -179,7 +179,8 @@ var BalvekStats = (function () {
   // replay failed while the run went on, and in `unread` (at the end) the
   // number of records passed over unread; a stopped run counts the records it
   // did not reach among these.
-  function start(external, onEnd) {
+  // `onResult`, when given, is called after each result is added.
+  function start(external, onEnd, onResult) {
     var analyzer = external.mjCommand("CREATEINSTANCE::LOGANA1.0");
     var cache = analyzer.cache;
     var run = { analyzer: analyzer, results: new Results(), counts: { cached: 0, replayed: 0 }, phase: "", current: null,
@@ -201,6 +202,7 @@ var BalvekStats = (function () {
         known[key] = true;
         run.counts.cached += 1;
         run.results.add(r);
+        if (onResult) onResult();
       },
 
       OnEnumLog: function (info) {
@@ -292,6 +294,7 @@ var BalvekStats = (function () {
         run.counts.replayed += 1;
         run.current = null;
         run.results.add(current);
+        if (onResult) onResult();
         current = null;
       },
 
