@@ -7,7 +7,8 @@ mmdebstrap, Xvfb and Debian's python3-gi:
 
 It makes the package of the build with CPack, a minimal root with
 `mmdebstrap --variant=minbase bookworm`, installs the package there with apt
-(Depends and Recommends, as apt does by default), lists the root's Japanese
+(Depends and Recommends, as apt does by default; `--variant=minbase` leaves
+the root without package lists, so apt-get update first), lists the root's Japanese
 fonts (`fc-list :lang=ja`, which must name one), starts the installed client
 in the root on an Xvfb of this machine, opens the statistics page and keeps
 a screenshot of the window as WORK_DIR/clean-root.png for a person to look at
@@ -57,11 +58,15 @@ def main():
     run("cpack", "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake"))
     deb = glob.glob(os.path.join(out, "*.deb"))[0]
     root = os.path.join(work, "root")
-    started = time.monotonic()
-    run("mmdebstrap", "--variant=minbase", "bookworm", root)
-    print("root made in %.0f s" % (time.monotonic() - started))
+    if not os.path.isdir(root):  # a root made before is used again
+        started = time.monotonic()
+        run("mmdebstrap", "--variant=minbase", "bookworm", root)
+        print("root made in %.0f s" % (time.monotonic() - started))
     run("cp", deb, os.path.join(root, "tmp", "balvek.deb"))
+    run("cp", "/etc/resolv.conf", os.path.join(root, "etc", "resolv.conf"))
     with mounted(root, "/tmp/.X11-unix"):
+        # mmdebstrap leaves the root without package lists.
+        run("chroot", root, "apt-get", "update", "-qq")
         installed = run("chroot", root, "env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "install", "-y",
                         "/tmp/balvek.deb", capture_output=True, text=True)
         count = installed.stdout.count("\nSetting up ")
