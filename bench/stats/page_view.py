@@ -14,7 +14,8 @@ the figures compare:
   page          the client on its own Xvfb with a fresh data folder opens
                 balvek://app/stats/?report=PORT (first run), then reloads it
                 (cached run); the page's report gives the run's length
-                ("page s") and the longest delay of its event loop until the
+                ("page s", and "run x" its ratio to the wall time of stats of
+                the same kind) and the longest delay of its event loop until the
                 report ("lag ms", which takes in what follows the run's end)
                 and until the run's end ("run lag"), the number of refreshes
                 that drew ("draws") and the most one of them cost from its
@@ -184,19 +185,20 @@ def main():
                     print("  round %d %-12s %s" % (r + 1, name, run["status"]), flush=True)
                     seen.setdefault(name, []).append(run)
             print("%d records, %d owners, %d round(s)" % (games, seen["stats"][0]["owners"], rounds))
-            print("%-13s %8s %8s %7s %7s %8s %9s %9s %8s %8s %8s %6s %8s" % (
-                "run", "wall s", "CPU s", "wall x", "CPU x", "web CPU", "peak MB", "end MB", "page s", "lag ms",
-                "run lag", "draws", "draw ms"))
+            print("%-13s %8s %8s %7s %7s %8s %9s %9s %8s %6s %8s %8s %6s %8s" % (
+                "run", "wall s", "CPU s", "wall x", "CPU x", "web CPU", "peak MB", "end MB", "page s", "run x",
+                "lag ms", "run lag", "draws", "draw ms"))
             for name, runs in seen.items():
                 m = {key: statistics.median(run[key] for run in runs) for key in runs[0] if key not in
                      ("status", "errors", "owners")}
                 base = {key: statistics.median(run[key] for run in seen["stats-cached" if "cached" in name
                                                                             else "stats"]) for key in ("wall", "cpu")}
-                print("%-13s %8.2f %8.2f %7.2f %7.2f %8s %9.1f %9s %8s %8s %8s %6s %8s" % (
+                print("%-13s %8.2f %8.2f %7.2f %7.2f %8s %9.1f %9s %8s %6s %8s %8s %6s %8s" % (
                     name, m["wall"], m["cpu"], m["wall"] / base["wall"], m["cpu"] / base["cpu"],
                     "%.2f" % m["web_cpu"] if "web_cpu" in m else "-", m["rss"],
                     "%.1f" % m["rss_now"] if "rss_now" in m else "-",
                     "%.2f" % (m["page_ms"] / 1000) if "page_ms" in m else "-",
+                    "%.2f" % (m["page_ms"] / 1000 / base["wall"]) if "page_ms" in m else "-",
                     "%d" % m["lag_ms"] if "lag_ms" in m else "-",
                     "%d" % m["run_lag_ms"] if "run_lag_ms" in m else "-",
                     "%d" % m["draws"] if "draws" in m else "-",
