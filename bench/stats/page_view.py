@@ -16,8 +16,8 @@ the figures compare:
                 (cached run); the page's report gives the run's length
                 ("page s", and "run x" its ratio to the wall time of stats of
                 the same kind) and the longest delay of its event loop until the
-                report ("lag ms", which takes in what follows the run's end)
-                and until the run's end ("run lag"), the number of refreshes
+                report ("lag ms", which takes in the page's first drawing and
+                what follows the run's end) and during the run ("run lag"), the number of refreshes
                 that drew ("draws") and the most one of them cost from its
                 script's start until its frame was painted ("draw ms")
 For each run: wall time, CPU time (stats: user + system from /usr/bin/time;

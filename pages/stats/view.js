@@ -14,7 +14,7 @@
   var charts = {};
   var waiting = {};        // configs of charts not made yet, by canvas id
   var making = false;      // a task that makes the next waiting chart is planned
-  var chartsAvailable = false;
+  var chartsAvailable = typeof Chart === "function";
 
   function percent(v) { return v === null || v === undefined ? null : Math.round(1000 * v) / 10; }
 
@@ -67,21 +67,6 @@
     if (!chartsAvailable) return;
     waiting[id] = config;
     planCharts();
-  }
-
-  // Chart.js (the system's) is read once the run has begun: the analysis
-  // does not wait for it, and the charts are drawn when it is there.
-  function loadCharts() {
-    var script = document.createElement("script");
-    script.src = "../javascript/chart.js/chart.min.js";
-    script.onload = function () {
-      chartsAvailable = typeof Chart === "function";
-      if (!chartsAvailable) $("notice").textContent = text("stats.noCharts");
-      chartShown = null;
-      if (lastModel) view.show(lastModel);
-    };
-    script.onerror = function () { $("notice").textContent = text("stats.noCharts"); };
-    document.body.appendChild(script);
   }
 
   // Every step-th value of a long series (and its last): the line keeps its
@@ -289,7 +274,6 @@
   var CHARTS_MS = 2000;
   var chartShown = null;  // what the charts show: player, kind and games
   var chartPlayer = null, chartsDrawn = 0;
-  var lastModel = null;
   var view = {
     progress: function (done, total) {
       $("progress").max = Math.max(total, 1);
@@ -313,7 +297,6 @@
       if (!isRunning && reportPort) setTimeout(function () { reportTo("run"); }, 500);
     },
     show: function (model) {
-      lastModel = model;
       shownRecords = model.records;
       kindOptions(model.kinds, model.filter.kind);
       drawTable(model);
@@ -367,8 +350,8 @@
   }
 
   // For the report: the run's length, the longest the page's event loop was
-  // kept from a 50 ms timer (how responsive the page stayed) until the
-  // report and until the run's end, and the script errors seen.
+  // kept from a 50 ms timer (how responsive the page stayed) since it was
+  // opened and during the run, and the script errors seen.
   var lag = { max: 0, run: 0, last: 0 };
   var scriptErrors = [];
   if (reportPort) {
@@ -381,9 +364,9 @@
     });
     lag.last = Date.now();
     setInterval(function () {
-      var now = Date.now();
-      lag.max = Math.max(lag.max, now - lag.last - 50);
-      if ($("analyze").disabled) lag.run = lag.max;
+      var now = Date.now(), delay = now - lag.last - 50;
+      lag.max = Math.max(lag.max, delay);
+      if ($("analyze").disabled) lag.run = Math.max(lag.run, delay);
       lag.last = now;
     }, 50);
   }
@@ -457,9 +440,7 @@
   };
   $("saveCsv").onclick = function () { page.save("csv"); };
   $("saveHtml").onclick = function () { page.save("html"); };
+  if (!chartsAvailable) $("notice").textContent = text("stats.noCharts");
   // The run begins once the page is on the screen.
-  view.settled(function () {
-    page.start();
-    loadCharts();
-  });
+  view.settled(function () { page.start(); });
 })();
