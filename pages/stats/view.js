@@ -90,7 +90,8 @@
       options: { plugins: { legend: { display: false } }, scales: { y: { ticks: { precision: 0 } } } }
     });
 
-    var trend = player ? player.trend : { placement: [], winRate: [], dealInRate: [], window: 0 };
+    var trend = player ? player.trend : { placement: [], winRate: [], dealInRate: [],
+                                          window: BalvekStats.TREND_WINDOW };
     var step = Math.ceil(trend.placement.length / TREND_POINTS);
     var games = trend.placement.map(function (v, i) { return i + 1; });
     chart("trendChart", {
@@ -154,7 +155,7 @@
   function kindOptions(kinds, chosen) {
     var select = $("kind"), wanted = [""].concat(kinds);
     var current = Array.prototype.map.call(select.options, function (o) { return o.value; });
-    if (current.join("\n") !== wanted.join("\n")) {
+    if (current.length !== wanted.length || current.join("\n") !== wanted.join("\n")) {
       select.textContent = "";
       wanted.forEach(function (v) {
         var option = document.createElement("option");
