@@ -20,7 +20,8 @@ the figures compare:
                 what follows the run's end) and during the run ("run lag"), the number of refreshes
                 that drew ("draws") and the most one of them cost from its
                 script's start until its frame was painted ("draw ms")
-For each run: wall time, CPU time (stats: user + system from /usr/bin/time;
+For each run: wall time (page: from the Enter that opens the page to the run's
+end), CPU time (stats: user + system from /usr/bin/time;
 page: the client's and its web processes' from /proc, and the web processes'
 alone as "web CPU"), peak resident memory (stats: of the process; page: of
 the web process, VmHWM, with its resident memory after the run as "end MB")
@@ -127,11 +128,13 @@ class PageRuns:
         self.xvfb.xdotool("click", 1)
         self.xvfb.xdotool("key", "ctrl+a")
         self.xvfb.xdotool("type", "--delay", 5, "balvek://app/stats/?report=" + self.server.host.split(":")[1])
-        start = time.monotonic()
+        start = time.time()
         self.xvfb.xdotool("key", "Return")
         desktop.wait_for(lambda: len(self.server.posts) > before, timeout, "the page's report")
-        elapsed = time.monotonic() - start - 0.5  # the page reports half a second after the run
         report = json.loads(self.server.posts[before][1])
+        # Up to the run's end by the page's clock (the same as this one): the
+        # report, made after it, is the test's and not counted.
+        elapsed = report["endedAt"] / 1000 - start
         processes = children(self.client.process.pid)
         # A navigation may start a new web process (its CPU counts from zero)
         # and end the old one (whose share of the run is lost, a moment's).

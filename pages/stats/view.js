@@ -409,6 +409,7 @@
       report.notice = $("notice").textContent;
       report.ink = ink();
       report.runMs = runMs;
+      report.endedAt = runStarted + runMs;  // the run's end, in ms since 1970
       report.maxLagMs = lag.max;
       report.maxLagRunMs = lag.run;
       report.scriptErrors = scriptErrors;
