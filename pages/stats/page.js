@@ -5,7 +5,8 @@
 //   progress(nProgress, nTotal)   the analyzer's counters
 //   status(text, isError)         one line of what is going on
 //   running(isRunning)            the stop button's state
-//   show(model)                   the table and charts to draw (see model())
+//   show(model)                   the table and charts to draw (see model();
+//                                 its table is made when asked for)
 //   settled(callback)             optional: calls back once what show() changed
 //                                 is on the screen (style, layout and paint done)
 // While a run goes on, drawing happens at most once per REFRESH_MS, and less
@@ -158,10 +159,12 @@ StatsPage.prototype.chartFigures = function () {
   return BalvekStats.figures(this.results, { player: this.chartPlayer, kind: this.filter.kind }).players[0] || null;
 };
 
-// What the view draws.
+// What the view draws; the table's sorted rows only when the view asks
+// (table()), as a table out of sight need not be sorted at each refresh.
 StatsPage.prototype.model = function () {
   this.tally.update();
-  return { table: this.rows(), chart: this.chartFigures(), chartPlayer: this.chartPlayer, kinds: this.tally.kinds(),
+  var page = this;
+  return { table: function () { return page.rows(); }, chart: this.chartFigures(), chartPlayer: this.chartPlayer, kinds: this.tally.kinds(),
            filter: this.filter, sort: this.sort, records: this.results.length };
 };
 

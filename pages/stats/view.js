@@ -258,8 +258,24 @@
     requestAnimationFrame(function () { scrollPending = false; drawRows(); });
   });
 
+  // The table (with its count of players shown) is drawn while it is in
+  // sight, or once a run has ended; else its last model waits until it is.
+  var tableInView = typeof IntersectionObserver !== "function";
+  var tableWaiting = null;
+  if (!tableInView) {
+    var inView = {};
+    var observer = new IntersectionObserver(function (entries) {
+      entries.forEach(function (entry) { inView[entry.target.id] = entry.isIntersecting; });
+      tableInView = !!(inView.shown || inView.tableBox);
+      if (tableInView && tableWaiting) drawTable(tableWaiting);
+    });
+    observer.observe($("shown"));
+    observer.observe($("tableBox"));
+  }
+
   function drawTable(model) {
-    table = model.table;
+    tableWaiting = null;
+    table = model.table();
     chosenName = model.chartPlayer;
     Array.prototype.forEach.call($("head").cells, function (th) {
       var column = th.getAttribute("data-column");
@@ -295,12 +311,14 @@
       $("stop").disabled = !isRunning;
       $("analyze").disabled = isRunning;
       document.title = isRunning ? text("stats.docTitle.running") : text("stats.docTitle.done", shownRecords);
+      if (!isRunning && tableWaiting) drawTable(tableWaiting);
       if (!isRunning && reportPort) setTimeout(function () { reportTo("run"); }, 500);
     },
     show: function (model) {
       shownRecords = model.records;
       kindOptions(model.kinds, model.filter.kind);
-      drawTable(model);
+      if (tableInView) drawTable(model);
+      else tableWaiting = model;
       var shown = model.chart;
       // Charts are drawn again only when what they show has changed, and
       // while a run goes on at most once per CHARTS_MS for the same player:
