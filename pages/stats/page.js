@@ -164,7 +164,7 @@ StatsPage.prototype.chartFigures = function () {
 StatsPage.prototype.model = function () {
   this.tally.update();
   var page = this;
-  return { table: function () { return page.rows(); }, chart: this.chartFigures(), chartPlayer: this.chartPlayer, kinds: this.tally.kinds(),
+  return { running: !this.finished, table: function () { return page.rows(); }, chart: this.chartFigures(), chartPlayer: this.chartPlayer, kinds: this.tally.kinds(),
            filter: this.filter, sort: this.sort, records: this.results.length };
 };
 

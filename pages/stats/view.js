@@ -326,7 +326,7 @@
       var player = shown ? [shown.name, model.filter.kind].join("\n") : "";
       var key = shown ? player + "\n" + shown.all.games : "";
       var now = Date.now();
-      if (key !== chartShown && (player !== chartPlayer || !$("analyze").disabled || now - chartsDrawn >= CHARTS_MS)) {
+      if (key !== chartShown && (player !== chartPlayer || !model.running || now - chartsDrawn >= CHARTS_MS)) {
         chartShown = key;
         chartPlayer = player;
         chartsDrawn = now;

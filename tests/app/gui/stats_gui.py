@@ -148,6 +148,9 @@ class StatsGui(unittest.TestCase):
         self.assertEqual(headless["records"], {"total": games, "cached": 0, "replayed": games, "refused": [],
                                                "unread": 0})
         self.assertEqual(finished["figures"], headless["figures"])
+        top = headless["figures"]["players"][0]
+        self.assertEqual(finished["table"]["chartPlayer"], "Charts of %s, %d games" % (top["name"], top["all"]["games"]),
+                         "the charts show the final figures")
         self.assertIsNone(s.client.process.poll())
 
     def test_empty_folder_then_a_refused_record(self):
@@ -211,7 +214,8 @@ class StatsGui(unittest.TestCase):
         self.assertGreater(players, 40)
         top = done["figures"]["players"][0]["name"]
         self.assertEqual(done["table"]["rows"][0][0], top, "most games first")
-        self.assertRegex(done["table"]["chartPlayer"], r"^Charts of %s, \d+ games$" % re.escape(top))
+        self.assertEqual(done["table"]["chartPlayer"], "Charts of %s, %d games" % (top, done["figures"]["players"][0]["all"]["games"]),
+                         "the charts show the final figures")
         self.assertEqual(done["table"]["shown"], "%d of %d players shown" % (players, players))
 
         places = self.scroll_to_the_table(s)["table"]["places"]
