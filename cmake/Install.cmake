@@ -25,5 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The statistics page draws its charts with the system's Chart.js.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-chart.js")
+# The window's labels and the client's own texts in Japanese need a Japanese
+# font; none of the libraries above brings one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-ipafont-gothic")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

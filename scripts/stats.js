@@ -9,8 +9,13 @@
 // counts those passed over unread). With --json it prints every figure of
 // the statistics page instead, as one JSON object. Each record's result is
 // kept in the analysis cache, so a later run reports known records from the
-// cache without replaying them.
+// cache without replaying them. Texts are in the language of the process
+// locale; --json is the same in every language but for the yaku names,
+// which stand beside their numbers.
 
+load("../pages/common/l10n.js");
+load("../pages/common/strings/en.js");
+load("../pages/common/strings/ja.js");
 load("../pages/stats/statistics.js");
 
 var asJson = scriptArgs.indexOf("--json") >= 0;
@@ -30,29 +35,42 @@ function pad(text, width, left) {
 }
 
 function table(figures) {
-  var header = [pad("player", 14, true), pad("games", 6), pad("rounds", 7), pad("win", 7), pad("deal-in", 8),
-                pad("riichi", 7), pad("call", 7), pad("avg win", 8), pad("avg deal-in", 12), pad("avg place", 10)];
+  var t = function (key) { return L10n.text("stats.console." + key); };
+  var header = [pad(t("player"), 14, true), pad(t("games"), 6), pad(t("rounds"), 7), pad(t("win"), 7),
+                pad(t("dealIn"), 8), pad(t("riichi"), 7), pad(t("call"), 7), pad(t("avgWin"), 8),
+                pad(t("avgDealIn"), 12), pad(t("avgPlace"), 10)];
   print(header.join(" "));
   figures.players.forEach(function (p) {
     var t = p.all;
-    print([pad(p.name || "(no name)", 14, true), pad(t.games, 6), pad(t.rounds, 7), pad(pct(t.wins, t.rounds), 7),
-           pad(pct(t.dealIns, t.rounds), 8), pad(pct(t.riichi, t.rounds), 7), pad(pct(t.calls, t.rounds), 7),
-           pad(fixed(t.winScore, 0), 8), pad(fixed(t.dealInScore, 0), 12), pad(fixed(t.placement, 2), 10)].join(" "));
+    print([pad(p.name || L10n.text("stats.noName"), 14, true), pad(t.games, 6), pad(t.rounds, 7),
+           pad(pct(t.wins, t.rounds), 7), pad(pct(t.dealIns, t.rounds), 8), pad(pct(t.riichi, t.rounds), 7),
+           pad(pct(t.calls, t.rounds), 7), pad(fixed(t.winScore, 0), 8), pad(fixed(t.dealInScore, 0), 12),
+           pad(fixed(t.placement, 2), 10)].join(" "));
   });
 }
 
+// The figures as one JSON object, a player a line: a folder of tens of
+// thousands of records never has all its figures, or all their text, at once.
+function printJson(run) {
+  var counts = run.counts;
+  var all = BalvekStats.players(run.results);
+  var records = { total: counts.cached + counts.replayed, cached: counts.cached, replayed: counts.replayed,
+                  refused: run.refused, unread: run.unread };
+  print('{"records":' + JSON.stringify(records) + ',"figures":{"version":' + JSON.stringify(BalvekStats.VERSION) +
+        ',"records":' + all.records + ',"players":[');
+  all.owners.forEach(function (o, i) { print((i ? "," : "") + JSON.stringify(all.tally.figures(o))); });
+  print("]}}");
+}
+
 var run = BalvekStats.start(window.external, function () {
-  var figures = BalvekStats.figures(run.results);
   var counts = run.counts;
   if (asJson) {
-    print(JSON.stringify({ records: { total: counts.cached + counts.replayed, cached: counts.cached,
-                                      replayed: counts.replayed, refused: run.refused, unread: run.unread },
-                           figures: figures }));
+    printJson(run);
     return;
   }
+  var figures = BalvekStats.figures(run.results);
   table(figures);
-  print("records: " + (counts.cached + counts.replayed) + " (" + counts.cached + " from the cache, " +
-        counts.replayed + " replayed)");
-  if (run.refused.length) print("left out, could not be read: " + run.refused.join(" "));
-  if (run.unread) print("left out, passed over unread: " + run.unread);
+  print(L10n.text("stats.console.records", counts.cached + counts.replayed, counts.cached, counts.replayed));
+  if (run.refused.length) print(L10n.text("stats.console.refused", run.refused.join(" ")));
+  if (run.unread) print(L10n.text("stats.console.unread", run.unread));
 });

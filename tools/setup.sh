@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev
   xvfb xdotool x11-utils dbus-daemon python3-gi gir1.2-gtk-3.0
   openbox at-spi2-core gir1.2-atspi-2.0
+  locales fonts-ipafont-gothic
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -23,6 +24,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
+fi
+# The GUI tests run the client under a Japanese locale too.
+if ! locale -a | grep -qix 'ja_JP\.utf-\?8'; then
+  sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build build -j2

@@ -8,6 +8,7 @@
 // page; the runner's navigator carries the process locale), else English.
 var L10n = (function () {
   var tables = {};
+  var wanted = [];  // the languages asked for, best first
   var current = "en";
 
   function pick(languages) {
@@ -25,12 +26,18 @@ var L10n = (function () {
   }
 
   return {
+    // Tables may come after the choice: each one added chooses again.
     add: function (language, table) {
       var target = tables[language] || (tables[language] = {});
       for (var key in table) target[key] = table[key];
+      current = pick(wanted);
     },
     // Chooses the language from a list such as navigator.languages.
-    choose: function (languages) { current = pick(languages || []); return current; },
+    choose: function (languages) {
+      wanted = languages || [];
+      current = pick(wanted);
+      return current;
+    },
     language: function () { return current; },
     // The text of a key in the current language, English where that table
     // lacks it, the key itself where no table has it.

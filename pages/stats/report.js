@@ -4,15 +4,12 @@
 BalvekStats.report = (function () {
   "use strict";
 
-  var COLUMNS = [
-    ["games", "games"], ["rounds", "rounds"], ["placement", "avg placement"], ["first", "1st"],
-    ["second", "2nd"], ["third", "3rd"], ["fourth", "4th"], ["score", "avg final score"],
-    ["winRate", "win rate"], ["tsumoShare", "tsumo share of wins"], ["dealInRate", "deal-in rate"],
-    ["riichiRate", "riichi rate"], ["callRate", "call rate"], ["winValue", "avg hand value won"],
-    ["winScore", "avg score won"], ["dealInValue", "avg hand value dealt in"],
-    ["dealInScore", "avg score dealt in"], ["drawReadyRate", "ready at exhaustive draw"],
-    ["readyTurn", "avg draws to ready"]
-  ];
+  // The table's columns after the player and the game kind; their headers
+  // are the texts "stats.column.<column>".
+  var COLUMNS = ["games", "rounds", "placement", "first", "second", "third", "fourth", "score", "winRate",
+                 "tsumoShare", "dealInRate", "riichiRate", "callRate", "winValue", "winScore", "dealInValue",
+                 "dealInScore", "drawReadyRate", "readyTurn"];
+  function header(column) { return L10n.text("stats.column." + column); }
   var RATES = { winRate: 1, tsumoShare: 1, dealInRate: 1, riichiRate: 1, callRate: 1, drawReadyRate: 1 };
 
   function value(t, column) {
@@ -34,6 +31,10 @@ BalvekStats.report = (function () {
     return String(Math.round(v));
   }
 
+  function kindText(kind) { return kind === "all" ? L10n.text("stats.kind.all") : BalvekStats.kindName(kind); }
+
+  function headers() { return ["player", "kind"].concat(COLUMNS).map(header); }
+
   function rows(figures) {
     var out = [];
     figures.players.forEach(function (p) {
@@ -51,9 +52,9 @@ BalvekStats.report = (function () {
   }
 
   function csv(figures) {
-    var lines = [["player", "game kind"].concat(COLUMNS.map(function (c) { return c[1]; })).map(csvField).join(",")];
+    var lines = [headers().map(csvField).join(",")];
     rows(figures).forEach(function (row) {
-      lines.push([row.name, row.kind].concat(COLUMNS.map(function (c) { return format(row.totals, c[0]); }))
+      lines.push([row.name, kindText(row.kind)].concat(COLUMNS.map(function (c) { return format(row.totals, c); }))
                  .map(csvField).join(","));
     });
     return lines.join("\r\n") + "\r\n";
@@ -71,31 +72,40 @@ BalvekStats.report = (function () {
     return html + "</table>\n";
   }
 
+  // `filter`: the table's filters ({kind, search, minGames}) the figures follow.
   function html(figures, filter) {
     filter = filter || {};
-    var scope = [filter.player ? "player " + filter.player : "all players",
-                 filter.kind ? BalvekStats.KIND_NAMES[filter.kind] : "all game kinds"].join(", ");
-    var out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Player statistics</title>\n" +
+    var scope = [filter.kind ? BalvekStats.kindName(filter.kind) : L10n.text("stats.allKinds")];
+    if (filter.search) scope.push(L10n.text("stats.report.search", filter.search));
+    if (filter.minGames) scope.push(L10n.text("stats.report.minGames", filter.minGames));
+    var noName = L10n.text("stats.noName");
+    var title = escape(L10n.text("stats.title"));
+    var out = "<!DOCTYPE html>\n<html lang=\"" + L10n.language() + "\"><head><meta charset=\"utf-8\"><title>" +
+        title + "</title>\n" +
         "<style>body{font-family:sans-serif}table{border-collapse:collapse;margin:0 0 1em}" +
         "td,th{border:1px solid #999;padding:2px 6px;text-align:right}td:first-child{text-align:left}</style>\n" +
-        "</head><body>\n<h1>Player statistics</h1>\n<p>" + escape(scope) + ", " + figures.records + " records</p>\n";
-    out += "<h2>Table</h2>\n" + tableHtml(["player", "game kind"].concat(COLUMNS.map(function (c) { return c[1]; })),
+        "</head><body>\n<h1>" + title + "</h1>\n<p>" +
+        escape(L10n.text("stats.report.scope", scope.join(L10n.text("stats.report.separator")), figures.records)) +
+        "</p>\n";
+    out += "<h2>" + escape(L10n.text("stats.tableHeading")) + "</h2>\n" + tableHtml(headers(),
         rows(figures).map(function (row) {
-          return [row.name || "(no name)", row.kind].concat(COLUMNS.map(function (c) { return format(row.totals, c[0]); }));
+          return [row.name || noName, kindText(row.kind)].concat(COLUMNS.map(function (c) { return format(row.totals, c); }));
         }));
     figures.players.forEach(function (p) {
       var t = p.all;
-      out += "<h2>" + escape(p.name || "(no name)") + "</h2>\n<h3>Hands won by yaku</h3>\n" +
-          tableHtml(["yaku", "hands", "share of wins %"], t.yaku.map(function (y) {
+      out += "<h2>" + escape(p.name || noName) + "</h2>\n<h3>" + escape(L10n.text("stats.report.yakuHeading")) +
+          "</h3>\n" + tableHtml([L10n.text("stats.report.yaku"), L10n.text("stats.report.hands"),
+                                 L10n.text("stats.report.share")], t.yaku.map(function (y) {
             return [y.name, y.hands, (100 * y.share).toFixed(1)];
           }));
       var ready = [];
       for (var k = 1; k < t.ready.length; ++k) if (t.ready[k]) ready.push([k, t.ready[k]]);
-      if (t.ready[0]) ready.push(["later", t.ready[0]]);
-      out += "<h3>Ready after the owner's draw</h3>\n" + tableHtml(["draw", "rounds"], ready);
+      if (t.ready[0]) ready.push([L10n.text("stats.report.later"), t.ready[0]]);
+      out += "<h3>" + escape(L10n.text("stats.report.readyHeading")) + "</h3>\n" +
+          tableHtml([L10n.text("stats.report.draw"), L10n.text("stats.report.rounds")], ready);
     });
     return out + "</body></html>\n";
   }
 
-  return { csv: csv, html: html, COLUMNS: COLUMNS, format: format };
+  return { csv: csv, html: html, COLUMNS: COLUMNS, header: header, value: value, format: format };
 })();

@@ -1,6 +1,8 @@
 // Player statistics from the record analyzer: one result per record, kept in
-// the analysis cache, and the figures summed from those results. Shared by the
-// statistics page and by scripts/stats.js, so both give the same figures.
+// the analysis cache, and the figures summed from those results. Shared by
+// the statistics page and by scripts/stats.js, so both give the same figures.
+// Texts (yaku and game kind names) come from L10n (pages/common/l10n.js),
+// which is loaded first.
 //
 // A record's result is about its owner, the seat the record was kept for.
 // Results go into the cache under KEY_PREFIX + the record name with a value
@@ -9,25 +11,18 @@
 var BalvekStats = (function () {
   "use strict";
 
-  var VERSION = "st2";
+  var VERSION = "st3";
   var KEY_PREFIX = "stats:";
   var KINDS = ["4-east", "4-south", "3-east", "3-south"];
-  var KIND_NAMES = { "4-east": "4 players, east only", "4-south": "4 players, east-south",
-                     "3-east": "3 players, east only", "3-south": "3 players, east-south" };
   var MAX_DRAWS = 24;    // ready speed is counted up to this draw of a round
   var TREND_WINDOW = 20; // games in the moving window of the trends
 
-  // Yaku by their number in the records' yaku lists.
-  var YAKU = ["Menzen tsumo", "Riichi", "Ippatsu", "Chankan", "Rinshan kaihou", "Haitei raoyue", "Houtei raoyui",
-              "Pinfu", "Tanyao", "Iipeikou", "Seat wind east", "Seat wind south", "Seat wind west",
-              "Seat wind north", "Round wind east", "Round wind south", "Round wind west", "Round wind north",
-              "Haku", "Hatsu", "Chun", "Double riichi", "Chiitoitsu", "Chanta", "Ittsuu", "Sanshoku doujun",
-              "Sanshoku doukou", "Sankantsu", "Toitoi", "Sanankou", "Shousangen", "Honroutou", "Ryanpeikou",
-              "Junchan", "Honitsu", "Chinitsu", "Hand of man", "Heavenly hand", "Earthly hand", "Daisangen", "Suuankou",
-              "Suuankou tanki", "Tsuuiisou", "Ryuuiisou", "Chinroutou", "Chuuren poutou", "Junsei chuuren poutou",
-              "Kokushi musou", "Kokushi musou 13-sided", "Daisuushii", "Shousuushii", "Suukantsu", "Dora",
-              "Ura dora", "Aka dora"];
-  function yakuName(id) { return YAKU[id] || "Yaku " + id; }
+  // Yaku by their number in the records' yaku lists ("yaku.<number>" in the
+  // text tables).
+  function yakuName(id) {
+    return L10n.has("yaku." + id) ? L10n.text("yaku." + id) : L10n.text("stats.yakuNumber", id);
+  }
+  function kindName(kind) { return L10n.text("stats.kind." + kind); }
 
   // Chi, pon and open kans open the hand; a closed kan does not.
   function isCall(type) { return type === 0 || type === 1 || type === 5 || type === 6; }
@@ -57,34 +52,138 @@ var BalvekStats = (function () {
     return r;
   }
 
+  // The cache keeps a result as one array: seat, owner, game type, kind,
+  // place, final score, COUNTS, yaku, ready draws.
   function encode(r) {
-    return VERSION + "|" + JSON.stringify(r);
+    var fields = [r.seat, r.name, r.gameType, r.kind, r.place, r.score];
+    for (var i = 0; i < COUNTS.length; ++i) fields.push(r[COUNTS[i]]);
+    fields.push(r.yaku, r.ready);
+    return VERSION + "|" + JSON.stringify(fields);
   }
-  function decode(text) {
+  function decode(key, text) {
     text = String(text);
     if (text.slice(0, VERSION.length + 1) !== VERSION + "|") return null;
+    var f;
     try {
-      var r = JSON.parse(text.slice(VERSION.length + 1));
-      return r && typeof r.key === "string" && typeof r.name === "string" ? r : null;
+      f = JSON.parse(text.slice(VERSION.length + 1));
     } catch (e) {
       return null;
     }
+    var n = 6 + COUNTS.length;
+    if (!Array.isArray(f) || f.length !== n + 2 || typeof f[1] !== "string" || KINDS.indexOf(f[3]) < 0 ||
+        !Array.isArray(f[n]) || !Array.isArray(f[n + 1])) return null;
+    var r = newResult(key, f[0], f[1], f[2]);
+    r.kind = f[3];
+    r.place = f[4];
+    r.score = f[5];
+    for (var i = 0; i < COUNTS.length; ++i) r[COUNTS[i]] = f[6 + i];
+    r.yaku = f[n];
+    r.ready = f[n + 1];
+    return r;
   }
+
+  // ---- the results of a run ------------------------------------------------
+
+  // Every record's result, kept compact: tens of thousands of records take a
+  // few megabytes. The numbers of record i are numbers[i * FIELDS.length +
+  // field]; its yaku and ready draws are marks[from, yakuEnd) and
+  // marks[yakuEnd, readyEnd), with from the readyEnd of record i - 1.
+  var FIELDS = ["owner", "seat", "gameType", "kind", "time", "place", "score"].concat(COUNTS);
+  var F = {};
+  FIELDS.forEach(function (name, i) { F[name] = i; });
+  var STRIDE = FIELDS.length;
+
+  function grown(array, size) {
+    if (size <= array.length) return array;
+    var bigger = new array.constructor(Math.max(size, 2 * array.length));
+    bigger.set(array);
+    return bigger;
+  }
+
+  function Results() {
+    this.length = 0;
+    this.keys = [];            // record names
+    this.owners = [];          // owner names, each once, in order of appearance
+    this.ownerOf = new Map();  // owner name -> index in owners
+    this.numbers = new Int32Array(256 * STRIDE);
+    this.ends = new Int32Array(512);  // yakuEnd, readyEnd of each record
+    this.marks = new Uint8Array(4096);
+  }
+
+  Results.prototype.add = function (r) {
+    var i = this.length, owner = this.ownerOf.get(r.name);
+    if (owner === undefined) {
+      owner = this.owners.length;
+      this.owners.push(r.name);
+      this.ownerOf.set(r.name, owner);
+    }
+    var n = this.numbers = grown(this.numbers, (i + 1) * STRIDE), at = i * STRIDE;
+    n[at + F.owner] = owner;
+    n[at + F.seat] = r.seat;
+    n[at + F.gameType] = r.gameType;
+    n[at + F.kind] = KINDS.indexOf(r.kind);
+    n[at + F.time] = Number(r.key.slice(0, 10)) || 0;
+    n[at + F.place] = r.place;
+    n[at + F.score] = r.score;
+    for (var c = 0; c < COUNTS.length; ++c) n[at + 7 + c] = r[COUNTS[c]];
+    var from = i ? this.ends[2 * i - 1] : 0;
+    var marks = this.marks = grown(this.marks, from + r.yaku.length + r.ready.length);
+    var k;
+    for (k = 0; k < r.yaku.length; ++k) marks[from + k] = r.yaku[k];
+    var yakuEnd = from + r.yaku.length;
+    for (k = 0; k < r.ready.length; ++k) marks[yakuEnd + k] = r.ready[k];
+    this.ends = grown(this.ends, 2 * i + 2);
+    this.ends[2 * i] = yakuEnd;
+    this.ends[2 * i + 1] = yakuEnd + r.ready.length;
+    this.keys.push(r.key);
+    this.length = i + 1;
+  };
+
+  Results.prototype.number = function (i, field) { return this.numbers[i * STRIDE + F[field]]; };
+  Results.prototype.owner = function (i) { return this.owners[this.numbers[i * STRIDE]]; };
+
+  // Record i's result as an object, as the run made it.
+  Results.prototype.get = function (i) {
+    var n = this.numbers, at = i * STRIDE;
+    var r = newResult(this.keys[i], n[at + F.seat], this.owner(i), n[at + F.gameType]);
+    r.kind = KINDS[n[at + F.kind]];
+    r.place = n[at + F.place];
+    r.score = n[at + F.score];
+    for (var c = 0; c < COUNTS.length; ++c) r[COUNTS[c]] = n[at + 7 + c];
+    var from = i ? this.ends[2 * i - 1] : 0, yakuEnd = this.ends[2 * i], readyEnd = this.ends[2 * i + 1];
+    r.yaku = Array.prototype.slice.call(this.marks.subarray(from, yakuEnd));
+    r.ready = Array.prototype.slice.call(this.marks.subarray(yakuEnd, readyEnd));
+    return r;
+  };
+
+  // Record indices in order of time, then of name.
+  Results.prototype.sortByTime = function (indices) {
+    var n = this.numbers, keys = this.keys;
+    function before(a, b) {
+      var ta = n[a * STRIDE + F.time], tb = n[b * STRIDE + F.time];
+      return ta !== tb ? ta - tb : keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : 0;
+    }
+    for (var i = 1; i < indices.length; ++i) {
+      if (before(indices[i - 1], indices[i]) > 0) return indices.sort(before);
+    }
+    return indices;  // records mostly come in order of time: no sort needed
+  };
 
   // ---- a run ---------------------------------------------------------------
 
   // Starts an analysis of the record folder; `onEnd` is called when it
-  // finishes. The returned run holds the results in `results`, the counts in
+  // finishes. The returned run holds the results in `results` (Results), the counts in
   // `counts`, the analyzer in `analyzer`, the pass in `phase` ("cache",
   // "records", "replay", "done"), in `current` the name of a record whose
   // replay has begun and not ended, in `refused` the names of records whose
   // replay failed while the run went on, and in `unread` (at the end) the
   // number of records passed over unread; a stopped run counts the records it
   // did not reach among these.
-  function start(external, onEnd) {
+  // `onResult`, when given, is called after each result is added.
+  function start(external, onEnd, onResult) {
     var analyzer = external.mjCommand("CREATEINSTANCE::LOGANA1.0");
     var cache = analyzer.cache;
-    var run = { analyzer: analyzer, results: [], counts: { cached: 0, replayed: 0 }, phase: "", current: null,
+    var run = { analyzer: analyzer, results: new Results(), counts: { cached: 0, replayed: 0 }, phase: "", current: null,
                 refused: [], unread: 0 };
     var known = {};    // cache keys reported by the cache pass
     var current = null;
@@ -98,11 +197,12 @@ var BalvekStats = (function () {
         run.phase = "cache";
         key = String(key);
         if (key.slice(0, KEY_PREFIX.length) !== KEY_PREFIX) return;
-        var r = decode(cache.get(key));
+        var r = decode(key.slice(KEY_PREFIX.length), cache.get(key));
         if (!r) return;  // an older form: the record is replayed again
         known[key] = true;
         run.counts.cached += 1;
-        run.results.push(r);
+        run.results.add(r);
+        if (onResult) onResult();
       },
 
       OnEnumLog: function (info) {
@@ -193,7 +293,8 @@ var BalvekStats = (function () {
         cache.set(KEY_PREFIX + current.key, encode(current), current.name);
         run.counts.replayed += 1;
         run.current = null;
-        run.results.push(current);
+        run.results.add(current);
+        if (onResult) onResult();
         current = null;
       },
 
@@ -222,37 +323,30 @@ var BalvekStats = (function () {
     return t;
   }
 
-  // Runs once per record on every drawing of a large folder: plain loops.
-  function addTo(t, r) {
-    var i;
+  // Runs once per record and totals: plain loops over the store's arrays.
+  function addTo(t, results, i) {
+    var n = results.numbers, at = i * STRIDE, c;
+    var place = n[at + F.place];
     t.games += 1;
-    t.places[r.place - 1] += 1;
-    t.placeSum += r.place;
-    t.scoreSum += r.score;
-    for (i = 0; i < COUNTS.length; ++i) t[COUNTS[i]] += r[COUNTS[i]];
-    for (i = 0; i < r.yaku.length; ++i) t.yaku[r.yaku[i]] = (t.yaku[r.yaku[i]] || 0) + 1;
-    for (i = 0; i < r.ready.length; ++i) t.ready[r.ready[i]] += 1;
+    t.places[place - 1] += 1;
+    t.placeSum += place;
+    t.scoreSum += n[at + F.score];
+    for (c = 0; c < COUNTS.length; ++c) t[COUNTS[c]] += n[at + 7 + c];
+    var from = i ? results.ends[2 * i - 1] : 0, yakuEnd = results.ends[2 * i], readyEnd = results.ends[2 * i + 1];
+    var marks = results.marks;
+    for (c = from; c < yakuEnd; ++c) t.yaku[marks[c]] = (t.yaku[marks[c]] || 0) + 1;
+    for (c = yakuEnd; c < readyEnd; ++c) t.ready[marks[c]] += 1;
   }
 
-  function merge(t, u) {
-    t.games += u.games;
-    t.placeSum += u.placeSum;
-    t.scoreSum += u.scoreSum;
-    var i;
-    for (i = 0; i < 4; ++i) t.places[i] += u.places[i];
-    for (i = 0; i < COUNTS.length; ++i) t[COUNTS[i]] += u[COUNTS[i]];
-    for (var id in u.yaku) t.yaku[id] = (t.yaku[id] || 0) + u.yaku[id];
-    for (i = 0; i <= MAX_DRAWS; ++i) t.ready[i] += u.ready[i];
-  }
-
-  // The sums with the rates and averages that the table and charts show.
-  function finish(t) {
+  // The sums with the rates and averages that the table and charts show;
+  // `brief` leaves out the yaku list (the table has no use for it).
+  function finish(t, brief) {
     var readyRounds = 0, readyTurns = 0;
     for (var i = 1; i <= MAX_DRAWS; ++i) {
       readyRounds += t.ready[i];
       readyTurns += i * t.ready[i];
     }
-    var yaku = Object.keys(t.yaku).map(function (id) {
+    var yaku = brief ? null : Object.keys(t.yaku).map(function (id) {
       return { id: Number(id), name: yakuName(Number(id)), hands: t.yaku[id], share: t.yaku[id] / t.wins };
     }).sort(function (a, b) { return b.hands - a.hands || a.id - b.id; });
     return {
@@ -269,69 +363,101 @@ var BalvekStats = (function () {
     };
   }
 
-  // Placement, win and deal-in rate over the last `window` games at each game.
-  function trend(games, window) {
+  // Each owner's totals over a Results, brought up to date with the records
+  // added since by update(): a refresh costs the new records, not all.
+  // `kind` (an index of KINDS, or -1) and `player` (a name, or "") restrict
+  // the records counted. owners[o] is null for an owner with no record
+  // counted, else { all, kinds: [totals or null by kind], games: [indices] }.
+  function Tally(results, kind, player) {
+    this.results = results;
+    this.kind = kind === undefined ? -1 : kind;
+    this.only = player || "";
+    this.seen = 0;
+    this.owners = [];
+    this.kindsSeen = [false, false, false, false];
+  }
+
+  Tally.prototype.update = function () {
+    var results = this.results, n = results.numbers;
+    for (var i = this.seen; i < results.length; ++i) {
+      var kind = n[i * STRIDE + F.kind], o = n[i * STRIDE + F.owner];
+      if (this.kind >= 0 && kind !== this.kind) continue;
+      if (this.only && results.owners[o] !== this.only) continue;
+      var owner = this.owners[o];
+      if (!owner) owner = this.owners[o] = { all: newTotals(), kinds: [null, null, null, null], games: [] };
+      if (!owner.kinds[kind]) owner.kinds[kind] = newTotals();
+      addTo(owner.all, results, i);
+      addTo(owner.kinds[kind], results, i);
+      owner.games.push(i);
+      this.kindsSeen[kind] = true;
+    }
+    this.seen = results.length;
+    return this;
+  };
+
+  // The kinds of game counted, in the order of KINDS.
+  Tally.prototype.kinds = function () {
+    var seen = this.kindsSeen;
+    return KINDS.filter(function (k, i) { return seen[i]; });
+  };
+
+  // Owner o's figures: totals over all kinds and by kind, and the trends.
+  Tally.prototype.figures = function (o) {
+    var owner = this.owners[o], kinds = {};
+    owner.kinds.forEach(function (t, k) { if (t) kinds[KINDS[k]] = finish(t); });
+    return { name: this.results.owners[o], all: finish(owner.all), kinds: kinds,
+             trend: trend(this.results, this.results.sortByTime(owner.games), TREND_WINDOW) };
+  };
+
+  // Placement, win and deal-in rate over the last `window` games at each
+  // game of `games` (record indices in order of time).
+  function trend(results, games, window) {
     var out = { window: window, placement: [], winRate: [], dealInRate: [] };
+    var n = results.numbers;
     var place = 0, rounds = 0, wins = 0, dealIns = 0;
     for (var i = 0; i < games.length; ++i) {
-      var g = games[i];
-      place += g.place; rounds += g.rounds; wins += g.wins; dealIns += g.dealIns;
+      var at = games[i] * STRIDE;
+      place += n[at + F.place]; rounds += n[at + F.rounds]; wins += n[at + F.wins]; dealIns += n[at + F.dealIns];
       if (i >= window) {
-        var old = games[i - window];
-        place -= old.place; rounds -= old.rounds; wins -= old.wins; dealIns -= old.dealIns;
+        var old = games[i - window] * STRIDE;
+        place -= n[old + F.place]; rounds -= n[old + F.rounds]; wins -= n[old + F.wins];
+        dealIns -= n[old + F.dealIns];
       }
-      var n = Math.min(i + 1, window);
-      out.placement.push(place / n);
+      var count = Math.min(i + 1, window);
+      out.placement.push(place / count);
       out.winRate.push(ratio(wins, rounds));
       out.dealInRate.push(ratio(dealIns, rounds));
     }
     return out;
   }
 
-  function byTime(a, b) {
-    return a.time < b.time ? -1 : a.time > b.time ? 1 : a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
-  }
-
-  // The figures of every player over `results`, restricted by `filter`
-  // ({player: name, kind: one of KINDS}; empty or absent: no restriction).
-  // Players come most games first.
-  function figures(results, filter) {
+  // Every player over `results` (Results), restricted by `filter`
+  // ({player: name, kind: one of KINDS}; empty or absent: no restriction),
+  // most games first: { tally, owners: owner indices in that order }. A
+  // player's figures are tally.figures(owner), made when asked for: a large
+  // folder's figures need not all be held at once.
+  function players(results, filter) {
     filter = filter || {};
-    var byName = {};
-    var sorted = results.slice().sort(byTime);
-    sorted.forEach(function (r) {
-      if (filter.player && r.name !== filter.player) return;
-      if (filter.kind && r.kind !== filter.kind) return;
-      var p = byName[r.name];
-      if (!p) p = byName[r.name] = { name: r.name, kinds: {}, games: [] };
-      if (!p.kinds[r.kind]) p.kinds[r.kind] = newTotals();
-      addTo(p.kinds[r.kind], r);
-      p.games.push(r);
+    var tally = new Tally(results, filter.kind ? KINDS.indexOf(filter.kind) : -1, filter.player).update();
+    var owners = [], names = results.owners;
+    tally.owners.forEach(function (owner, o) { owners.push(o); });
+    owners.sort(function (a, b) {
+      return tally.owners[b].all.games - tally.owners[a].all.games ||
+          (names[a] < names[b] ? -1 : names[a] > names[b] ? 1 : 0);
     });
-    var players = Object.keys(byName).map(function (name) {
-      var p = byName[name];
-      var all = newTotals(), kinds = {};
-      KINDS.forEach(function (k) {
-        if (!p.kinds[k]) return;
-        merge(all, p.kinds[k]);
-        kinds[k] = finish(p.kinds[k]);
-      });
-      return { name: name, all: finish(all), kinds: kinds, trend: trend(p.games, TREND_WINDOW) };
-    });
-    players.sort(function (a, b) {
-      return b.all.games - a.all.games || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
-    });
-    return { version: VERSION, records: players.reduce(function (n, p) { return n + p.all.games; }, 0),
-             players: players };
+    return { tally: tally, owners: owners,
+             records: owners.reduce(function (n, o) { return n + tally.owners[o].all.games; }, 0) };
   }
 
-  // Player names and game kinds present in `results`, for the filters.
-  function choices(results) {
-    var names = {}, kinds = {};
-    results.forEach(function (r) { names[r.name] = true; kinds[r.kind] = true; });
-    return { players: Object.keys(names).sort(), kinds: KINDS.filter(function (k) { return kinds[k]; }) };
+  // The figures of every player (see players()).
+  function figures(results, filter) {
+    var all = players(results, filter);
+    return { version: VERSION, records: all.records,
+             players: all.owners.map(function (o) { return all.tally.figures(o); }) };
   }
 
-  return { VERSION: VERSION, KEY_PREFIX: KEY_PREFIX, KINDS: KINDS, KIND_NAMES: KIND_NAMES, MAX_DRAWS: MAX_DRAWS,
-           TREND_WINDOW: TREND_WINDOW, yakuName: yakuName, start: start, figures: figures, choices: choices };
+  return { VERSION: VERSION, KEY_PREFIX: KEY_PREFIX, KINDS: KINDS, MAX_DRAWS: MAX_DRAWS,
+           TREND_WINDOW: TREND_WINDOW, yakuName: yakuName, kindName: kindName, start: start, players: players,
+           figures: figures,
+           finish: finish, Results: Results, Tally: Tally };
 })();

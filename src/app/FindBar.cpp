@@ -107,7 +107,7 @@ gboolean FindBar::OnKey(GtkWidget*, GdkEventKey* event, FindBar* self) {
 
 void FindBar::OnCounted(WebKitFindController*, guint count, FindBar* self) {
   if (!count) return self->ShowCount(_("No matches"));
-  gchar* text = g_strdup_printf(dngettext("balvek", "%u match", "%u matches", count), count);
+  gchar* text = g_strdup_printf(platform::TranslatePlural("%u match", "%u matches", count), count);
   self->ShowCount(text);
   g_free(text);
 }

@@ -15,6 +15,7 @@
 #include "app/HeadlessWindows.h"
 #include "app/MainWindow.h"
 #include "platform/Folders.h"
+#include "platform/Languages.h"
 #include "platform/Settings.h"
 #include "platform/Signals.h"
 #include "platform/Text.h"
@@ -166,6 +167,15 @@ void Runner::InstallGlobals(const std::vector<std::string>& args) {
     }
   }
   page.SetGlobal(u"scriptArgs", array);
+
+  // navigator.language and navigator.languages as a page in the client sees
+  // them: the process locale's languages, so that scripts and pages choose
+  // the same texts.
+  std::vector<std::string> languages = platform::PreferredLanguageTags();
+  if (languages.empty()) languages.push_back("en-US");
+  std::string list;
+  for (const std::string& language : languages) list += (list.empty() ? "\"" : ", \"") + language + "\"";
+  page.Evaluate("var navigator = { language: \"" + languages[0] + "\", languages: [" + list + "] };", "navigator");
 }
 
 HRESULT Runner::Load(std::span<const Variant> values) {

@@ -202,7 +202,7 @@ GtkWidget* HomeMenu(Toolbar* toolbar, std::uint16_t button) {
   AddMenuItem(menu, "現在のページをHOMEに使用する", {toolbar, button, ID_USE_AS_HOME});
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
   AddMenuItem(menu, "標準のページを開く", {toolbar, button, ID_OPEN_STANDARD_PAGE});
-  if (button == ID_HOME) AddMenuItem(menu, "統計ページを開く", {toolbar, button, ID_OPEN_STATS_PAGE});
+  if (button == ID_HOME) AddMenuItem(menu, _("Open the statistics page"), {toolbar, button, ID_OPEN_STATS_PAGE});
   gtk_widget_show_all(menu);
   return menu;
 }

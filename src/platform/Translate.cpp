@@ -21,4 +21,8 @@ void UseTextCatalogue(const std::string& binary) {
 
 const char* Translate(const char* text) { return dgettext(kDomain, text); }
 
+const char* TranslatePlural(const char* one, const char* many, unsigned long n) {
+  return dngettext(kDomain, one, many, n);
+}
+
 }  // namespace balvek::platform

@@ -17,5 +17,7 @@ void UseTextCatalogue(const std::string& binary);
 // `text` in the user's language, or `text` itself when the catalogue has
 // none or the language is not one the client speaks.
 const char* Translate(const char* text);
+// The form of `one` or `many` for the count `n`, in the user's language.
+const char* TranslatePlural(const char* one, const char* many, unsigned long n);
 
 }  // namespace balvek::platform

@@ -1,8 +1,12 @@
 #include "webview/WebView.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "platform/I18n.h"
+#include "platform/Languages.h"
 #include "platform/Messages.h"
 #include "platform/ServiceHost.h"
 #include "platform/Settings.h"
@@ -61,6 +65,12 @@ WebKitWebContext* CreateWebContext(const std::string& dataFolder) {
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  // The pages' navigator.language is the desktop's language.
+  const std::vector<std::string> languages = platform::PreferredLanguageTags();
+  std::vector<const char*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  if (!languages.empty()) webkit_web_context_set_preferred_languages(context, list.data());
   return context;
 }
 

@@ -53,6 +53,8 @@ class Package(unittest.TestCase):
         self.assertEqual(self.field("Package"), "balvek")
         self.assertEqual(self.field("Version"), VERSION)
         self.assertEqual(self.field("Section"), "games")
+        # A Japanese font, which no dependency brings.
+        self.assertEqual(self.field("Recommends"), "fonts-noto-cjk | fonts-ipafont-gothic")
 
     def test_depends_names_the_libraries_and_all_are_debian_packages(self):
         depends = [d.strip() for d in self.field("Depends").split(",")]
@@ -107,12 +109,8 @@ class Package(unittest.TestCase):
             settings = {"LOG": {"PATH": os.path.join(folder, "records")}}
             with desktop.Client(program, xvfb, server.host, folder, settings) as client:
                 client.wait_title("game")
-                xvfb.xdotool("windowfocus", "--sync", client.window)
-                xvfb.xdotool("mousemove", "--window", client.window, client.geometry()[2] // 2, 10)
-                xvfb.xdotool("click", 1)
-                xvfb.xdotool("key", "ctrl+a")
-                xvfb.xdotool("type", "--delay", 5, "balvek://app/stats/?report=" + server.host.split(":")[1])
-                xvfb.xdotool("key", "Return")
+                xvfb.type_address(client.window, client.geometry()[2] // 2,
+                                  "balvek://app/stats/?report=" + server.host.split(":")[1])
                 desktop.wait_for(lambda: server.posts, 30, "the statistics page's report")
                 report = json.loads(server.posts[0][1])
                 self.assertEqual(report["status"], "No records in the record folder.")

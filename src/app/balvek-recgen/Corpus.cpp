@@ -37,8 +37,8 @@ constexpr std::array<int, 7> kGameTypes = {0x0001, 0x0009, 0x0029, 0x00A9,
 
 }  // namespace
 
-CorpusGenerator::CorpusGenerator(std::uint64_t seed)
-    : rng_(seed), hour_(static_cast<std::int64_t>(rng_.Below(365 * 24))) {}
+CorpusGenerator::CorpusGenerator(std::uint64_t seed, std::uint32_t players)
+    : rng_(seed), hour_(static_cast<std::int64_t>(rng_.Below(365 * 24))), players_(players) {}
 
 GeneratedRecord CorpusGenerator::Next() {
   hour_ += 1 + rng_.Below(48);
@@ -53,6 +53,18 @@ GeneratedRecord CorpusGenerator::Next() {
   }
   const unsigned id = static_cast<unsigned>(rng_.Next());
   const unsigned owner = rng_.Below(4);
+  if (players_) {
+    // The owner's name by the square of a uniform draw: the first names
+    // own many records, the last few. The other seats' names differ from it.
+    const double u = rng_.Below(1u << 30) / static_cast<double>(1u << 30);
+    const auto mine = static_cast<std::uint32_t>(u * u * players_);
+    for (unsigned seat = 0; seat < setup.players.size(); ++seat) {
+      std::uint32_t other = rng_.Below(players_);
+      if (players_ > 1)
+        while (other == mine) other = rng_.Below(players_);
+      setup.players[seat].name = NumberedName(seat == owner ? mine : other);
+    }
+  }
   char name[64];
   std::snprintf(name, sizeof name, "%04d%02d%02d%02dgm-%04x-%04d-%08x&tw=%u", date.year,
                 date.month, date.day, static_cast<int>(hour_ % 24), setup.gameType,
@@ -62,8 +74,9 @@ GeneratedRecord CorpusGenerator::Next() {
   return {name, month, SimulateGame(setup, rng_)};
 }
 
-std::vector<std::string> WriteCorpus(const std::string& outdir, int games, std::uint64_t seed) {
-  CorpusGenerator generator(seed);
+std::vector<std::string> WriteCorpus(const std::string& outdir, int games, std::uint64_t seed,
+                                     std::uint32_t players) {
+  CorpusGenerator generator(seed, players);
   std::vector<std::string> paths;
   for (int i = 0; i < games; ++i) {
     const GeneratedRecord record = generator.Next();

@@ -16,18 +16,24 @@ struct GeneratedRecord {
 };
 
 // Records one after another, a few hours apart, deterministic for a seed.
+// With `players` > 0 the seats are drawn from that many distinct names, the
+// owners skewed towards the first ones (as in a folder of other players'
+// games kept to study: a few owners with many games, many with few);
+// otherwise from the small pool of RandomProfile.
 class CorpusGenerator {
  public:
-  explicit CorpusGenerator(std::uint64_t seed);
+  explicit CorpusGenerator(std::uint64_t seed, std::uint32_t players = 0);
   GeneratedRecord Next();
 
  private:
   Rng rng_;
   std::int64_t hour_;  // hours since 2010-01-01 00:00
+  std::uint32_t players_;
 };
 
-// Writes `games` records as OUTDIR/log/<month>/<name>.mjlog (gzip) and
+// Writes `games` records (names as CorpusGenerator with `players`) as OUTDIR/log/<month>/<name>.mjlog (gzip) and
 // returns their paths; throws std::runtime_error when a file cannot be written.
-std::vector<std::string> WriteCorpus(const std::string& outdir, int games, std::uint64_t seed);
+std::vector<std::string> WriteCorpus(const std::string& outdir, int games, std::uint64_t seed,
+                                     std::uint32_t players = 0);
 
 }  // namespace balvek::recgen

@@ -40,4 +40,9 @@ PlayerProfile RandomProfile(Rng& rng) {
   return p;
 }
 
+std::string NumberedName(std::uint32_t i) {
+  const std::string name(kNames[i % kNames.size()]);
+  return i < kNames.size() ? name : name + std::to_string(i / kNames.size());
+}
+
 }  // namespace balvek::recgen

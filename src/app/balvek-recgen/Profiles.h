@@ -1,5 +1,6 @@
 #pragma once
 // Player names, ranks and marks for generated games.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,9 @@ std::string PercentEncode(std::string_view utf8);
 
 // A player drawn from a fixed pool of names (Japanese ones among them).
 PlayerProfile RandomProfile(Rng& rng);
+
+// The i-th of as many distinct names as wanted: the pool's names, then the
+// same with a number after them.
+std::string NumberedName(std::uint32_t i);
 
 }  // namespace balvek::recgen

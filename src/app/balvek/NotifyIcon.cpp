@@ -10,6 +10,7 @@
 #include "app/DataFolder.h"
 #include "app/MainWindow.h"
 #include "platform/DebugLog.h"
+#include "platform/I18n.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
 
@@ -222,11 +223,11 @@ GtkWidget* NotifyIcon::State::MenuItem(const char* text, void (*chosen)(GtkMenuI
 void NotifyIcon::State::AddIcon() {
   menu = gtk_menu_new();
   g_object_ref_sink(menu);
-  GtkWidget* restore = MenuItem("Restore", Restore);
-  MenuItem("Minimize", Minimize);
-  MenuItem("Maximize", Maximize);
+  GtkWidget* restore = MenuItem(_("Restore"), Restore);
+  MenuItem(_("Minimize"), Minimize);
+  MenuItem(_("Maximize"), Maximize);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-  MenuItem("Close", Close);
+  MenuItem(_("Close"), Close);
   gtk_widget_show_all(menu);
 
   indicator = app_indicator_new(kIconName, kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);

@@ -15,6 +15,7 @@
 #include "NotifyIcon.h"
 #include "platform/CommandLine.h"
 #include "platform/Folders.h"
+#include "platform/Translate.h"
 #include "platform/Window.h"
 #include "webview/AppPages.h"
 #include "webview/PageBridge.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::BindMainThread();
+  platform::UseTextCatalogue(app::ProgramPath());
   app::GtkDialogService dialogs;
   platform::SetDialogService(&dialogs);
   if (!app::EnterDataFolder(app::ProgramPath())) return 1;

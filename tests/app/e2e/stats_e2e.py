@@ -10,6 +10,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import unittest
 import urllib.parse
@@ -152,7 +153,21 @@ def counted(paths):
     return owners
 
 
+def locale(language):
+    """The locale variables of a process whose language is `language` only."""
+    return {"LANG": language, "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+
+
 class Stats(E2E):
+    def setUp(self):
+        super().setUp()
+        self.env.update(locale("C.UTF-8"))  # the texts the tests expect are English
+
+    def generate_owners(self, games, players, seed):
+        subprocess.run([os.path.join(analyzer_e2e.BIN, "balvek-recgen"), self.records, "--games", str(games),
+                        "--seed", str(seed), "--players", str(players)], check=True, capture_output=True)
+        return record_files(self.records)
+
     def write_records(self, *records):
         folder = os.path.join(self.records, "log", "201101")
         os.makedirs(folder, exist_ok=True)
@@ -267,15 +282,19 @@ class Stats(E2E):
         self.assertEqual(result["lastProgress"], [150, 150])
         # Drawn per refresh, not per record.
         self.assertLessEqual(result["shows"], 2 + result["ms"] / 300)
-        self.assertEqual(result["choices"]["kinds"], sorted({k for p in headless["players"] for k in p["kinds"]},
-                                                            key=["4-east", "4-south", "3-east", "3-south"].index))
+        self.assertEqual(result["kinds"], sorted({k for p in headless["players"] for k in p["kinds"]},
+                                                 key=["4-east", "4-south", "3-east", "3-south"].index))
         cached, err = self.page()
         self.assertEqual(cached["figures"], headless)
         self.assertEqual(cached["statuses"][-1], "Done: 150 records (150 from the cache, 0 analysed).")
-        one = headless["players"][0]["name"]
-        filtered, err = self.page(filter={"player": one, "kind": "4-south"})
-        self.assertEqual([p["name"] for p in filtered["figures"]["players"]], [one])
-        self.assertEqual(filtered["figures"]["players"][0]["all"], headless["players"][0]["kinds"]["4-south"])
+        one = next(p for p in headless["players"] if "4-south" in p["kinds"])
+        filtered, err = self.page(filter={"search": one["name"].upper(), "kind": "4-south"})
+        shown = [p["name"] for p in filtered["figures"]["players"]]
+        self.assertIn(one["name"], shown)
+        self.assertTrue(all(one["name"].lower() in name.lower() for name in shown), shown)
+        mine = self.player(filtered["figures"], one["name"])
+        self.assertEqual(mine["all"], one["kinds"]["4-south"])
+        self.assertEqual(list(mine["kinds"]), ["4-south"])
 
     def test_page_states(self):
         # No log folder: the analyzer refuses the record folder, and the run's
@@ -334,19 +353,91 @@ class Stats(E2E):
             lines = f.read().split("\r\n")
         self.assertTrue(lines[0].startswith("player,game kind,games,rounds,avg placement,1st,2nd,3rd,4th,"))
         self.assertIn("Alice,all,2,3,2.50,1,0,0,1,23950,66.7,50.0,33.3,33.3,0.0,2950,2950,8000,8000,,1.00", lines)
-        self.assertIn('Chie<&>,3-south,1,1,3.00,0,0,1,0,-2000,0.0,,100.0,0.0,100.0,,,12000,12000,,', lines)
+        self.assertIn('Chie<&>,"3 players, east-south",1,1,3.00,0,0,1,0,-2000,0.0,,100.0,0.0,100.0,,,12000,12000,,', lines)
         self.assertEqual(len(lines), 1 + 7 + 1, "the header, a row per player and kind, the last line end")
 
         target = os.path.join(self.tmp, "report.html")
-        result, err = self.page(save="html", filter={"player": "Chie<&>"}, options=("--quiet", "--save-as", target))
+        result, err = self.page(save="html", filter={"search": "chie<"}, options=("--quiet", "--save-as", target))
         with open(target, encoding="utf-8") as f:
             html = f.read()
-        self.assertIn("<p>player Chie&lt;&amp;&gt;, all game kinds, 1 records</p>", html)
+        self.assertIn("<p>all game kinds, players whose name has “chie&lt;”, 1 records</p>", html)
         self.assertIn("<h2>Chie&lt;&amp;&gt;</h2>", html)
         self.assertNotIn("Alice", html)
 
         result, err = self.page(save="csv")  # no --save-as: the dialog is cancelled
         self.assertFalse(result["saved"])
+
+        # Under a Japanese locale the same report speaks Japanese.
+        self.env.update(locale("ja_JP.UTF-8"))
+        target = os.path.join(self.tmp, "report-ja.csv")
+        result, err = self.page(save="csv", options=("--quiet", "--save-as", target))
+        with open(target, encoding="utf-8", newline="") as f:
+            lines = f.read().split("\r\n")
+        self.assertTrue(lines[0].startswith("プレイヤー,対戦種別,対戦数,局数,平均順位,1位,"), lines[0])
+        self.assertIn("Alice,全体,2,3,2.50,1,0,0,1,23950,66.7,50.0,33.3,33.3,0.0,2950,2950,8000,8000,,1.00", lines)
+        self.assertIn("Chie<&>,三人打ち東南戦,1,1,3.00,0,0,1,0,-2000,0.0,,100.0,0.0,100.0,,,12000,12000,,", lines)
+
+    def test_json_is_the_same_in_every_language_but_the_yaku_names(self):
+        self.write_records(A, B, C, D)
+        english = self.stats_json()
+        self.env.update(locale("ja_JP.UTF-8"))
+        japanese = self.stats_json()
+        self.assertEqual([(y["id"], y["name"]) for y in self.player(japanese["figures"], "Alice")["all"]["yaku"]],
+                         [(24, "一気通貫"), (0, "門前清自摸和")])
+        for player in english["figures"]["players"] + japanese["figures"]["players"]:
+            for totals in [player["all"]] + list(player["kinds"].values()):
+                for y in totals["yaku"]:
+                    del y["name"]
+        self.assertEqual(japanese["figures"], english["figures"])
+        # The plain table follows the language too.
+        code, out, err = self.run_script(STATS, options=("--quiet",))
+        self.assertEqual(out.splitlines()[0].split()[:3], ["プレイヤー", "対戦数", "局数"])
+        self.assertEqual(out.splitlines()[-1], "牌譜：4件（キャッシュから4件、解析0件）")
+
+    def test_table_sort_filters_and_a_chart_player_that_stays(self):
+        paths = self.generate_owners(400, 60, seed=41)
+        owners = {}
+        for path in paths:
+            name = urllib.parse.unquote(ElementTree.fromstring(gzip.open(path).read()).find("UN")
+                                        .get("n%s" % path[-len(".mjlog") - 1]))
+            owners[name] = owners.get(name, 0) + 1
+        self.assertGreater(len(owners), 40, "many distinct owners")
+        top = max(sorted(owners), key=lambda name: owners[name])
+        self.assertGreater(owners[top], 3 * 400 // len(owners), "a few owners have many records")
+
+        first, err = self.page()
+        headless = {p["name"]: p["all"] for p in first["figures"]["players"]}
+        # The charts showed one player during the run, and the owner with
+        # the most games at its end.
+        self.assertLessEqual(len(first["charted"]), 2, first["charted"])
+        self.assertEqual(first["charted"][-1], top)
+        cached, err = self.page()
+        self.assertEqual(cached["charted"], [top], "from the cache the first drawing has every record")
+        self.assertEqual(first["table"]["names"][0], top, "most games first")
+        self.assertEqual(first["table"]["players"], len(owners))
+
+        cases = [
+            ({"sort": ["winRate"]}, lambda p: -p["winRate"], None),
+            ({"sort": ["winRate", "winRate"]}, lambda p: p["winRate"], None),
+            ({"sort": ["player"]}, None, None),
+            ({"sort": ["placement"], "filter": {"minGames": 5}}, lambda p: -p["placement"],
+             lambda name, p: p["games"] >= 5),
+            ({"filter": {"search": "雀"}}, lambda p: -p["games"], lambda name, p: "雀" in name),
+        ]
+        for cfg, key, keep in cases:
+            result, err = self.page(**cfg)
+            names = result["table"]["names"]
+            expected = [n for n in headless if keep is None or keep(n, headless[n])]
+            self.assertEqual(sorted(names), sorted(expected), cfg)
+            self.assertEqual(result["table"]["players"], len(owners), "every player is counted")
+            if key is None:
+                self.assertEqual(names, sorted(names), cfg)
+            else:
+                values = [key(headless[n]) for n in names if key(headless[n]) is not None]
+                self.assertEqual(values, sorted(values), cfg)
+            self.assertEqual(result["charted"], [top], "a sort or a filter keeps the chart player")
+        chosen, err = self.page(choose=first["table"]["names"][-1])
+        self.assertEqual(chosen["charted"], [top, first["table"]["names"][-1]])
 
 
 if __name__ == "__main__":

@@ -108,6 +108,16 @@ class Xvfb:
     def type(self, text):
         self.xdotool("type", "--delay", 10, text)
 
+    def type_address(self, window, x, text):
+        """Types `text` into a client window's address box (x: a point in
+        it) in place of what it holds, and presses Enter."""
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("mousemove", "--window", window, x, 10)
+        self.xdotool("click", 1)
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", 5, text)
+        self.xdotool("key", "Return")
+
     def visible_windows(self):
         """Every mapped top-level window with its geometry (x, y, w, h), by id."""
         out = subprocess.run(["xwininfo", "-root", "-children", "-display", self.display],

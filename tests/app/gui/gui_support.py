@@ -52,7 +52,8 @@ class Session:
 
     `settings`: {section: {key: value}} for config.ini, "{records}" standing
     for an empty records folder and "{host}" for the page server's host;
-    `bus`: the session bus's address (none by default, NO_BUS_ADDRESS for no address at all); `fresh_account`: no XDG_DATA_HOME, and a
+    `bus`: the session bus's address (none by default, NO_BUS_ADDRESS for no address at all); `env`: changes to
+    the client's environment (None removes a variable); `fresh_account`: no XDG_DATA_HOME, and a
     HOME without ~/.local; `program`: the client under another file name,
     started in the data folder when `in_data_folder`; `before_start` is
     called with the records folder before the client starts; `language`:
@@ -64,7 +65,7 @@ class Session:
     def __init__(self, test, pages, settings=None, bus=None, fresh_account=False, program=None,
                  in_data_folder=False, before_start=None, language=None, window_manager=False,
                  accessibility=False, env=None):
-        env_changes = env
+        env_changes = env or {}
         self.stack = contextlib.ExitStack()
         self.tmp = tempfile.mkdtemp(prefix="balvek-gui-")
         self.stack.callback(shutil.rmtree, self.tmp, True)
@@ -93,7 +94,7 @@ class Session:
             self.a11y_address = self.stack.enter_context(desktop.AccessibilityBus(session_bus, self.xvfb)).address
             env.update(DBUS_SESSION_BUS_ADDRESS=session_bus.address, AT_SPI_BUS_ADDRESS=self.a11y_address,
                        NO_AT_BRIDGE=None)
-        env.update(env_changes or {})
+        env.update(env_changes)
         if fresh_account:
             env["XDG_DATA_HOME"] = None
             env["HOME"] = os.path.join(self.tmp, "fresh")
