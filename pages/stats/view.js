@@ -291,6 +291,15 @@
   var CHARTS_MS = 2000;
   var chartShown = null;  // what the charts show: player, kind and games
   var chartPlayer = null, chartsDrawn = 0;
+  // The share of best discards of the charts' player, read from the review's
+  // cache entries once the run is over (two runs at once would share the worker's pace).
+  var reviewSharePlayer = null;
+  function showReviewShare(shown) {
+    var name = shown ? shown.name : "";
+    if (name === reviewSharePlayer) return;
+    reviewSharePlayer = name;
+    BalvekReviewShare.show(window.external, $("reviewShare"), name);
+  }
   var view = {
     progress: function (done, total) {
       $("progress").max = Math.max(total, 1);
@@ -334,6 +343,7 @@
                                                     shown.all.games) : text("stats.noChart");
         drawCharts(shown);
       }
+      if (!model.running) showReviewShare(shown);
     },
     // The next frame's rendering (style, layout, paint) runs after its
     // animation-frame callbacks; a task posted from one runs once it is done.

@@ -202,7 +202,10 @@ GtkWidget* HomeMenu(Toolbar* toolbar, std::uint16_t button) {
   AddMenuItem(menu, "現在のページをHOMEに使用する", {toolbar, button, ID_USE_AS_HOME});
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
   AddMenuItem(menu, "標準のページを開く", {toolbar, button, ID_OPEN_STANDARD_PAGE});
-  if (button == ID_HOME) AddMenuItem(menu, _("Open the statistics page"), {toolbar, button, ID_OPEN_STATS_PAGE});
+  if (button == ID_HOME) {
+    AddMenuItem(menu, _("Open the statistics page"), {toolbar, button, ID_OPEN_STATS_PAGE});
+    AddMenuItem(menu, _("Open the game list"), {toolbar, button, ID_OPEN_GAMES_PAGE});
+  }
   gtk_widget_show_all(menu);
   return menu;
 }
@@ -269,10 +272,11 @@ void ChooseFromHomeMenu(std::uint16_t button, std::uint16_t item, const ToolbarH
       platform::StoreGameHome(address);
     else
       platform::StoreScriptHome(address);
-  } else if (item == ID_OPEN_STANDARD_PAGE || (item == ID_OPEN_STATS_PAGE && !game)) {
+  } else if (item == ID_OPEN_STANDARD_PAGE || (!game && (item == ID_OPEN_STATS_PAGE || item == ID_OPEN_GAMES_PAGE))) {
     const std::string address = item == ID_OPEN_STATS_PAGE ? webview::kStatsPageAddress
-                                : game                      ? platform::GamePageAddress()
-                                                            : platform::ScriptPageAddress();
+                                : item == ID_OPEN_GAMES_PAGE ? webview::kGamesPageAddress
+                                : game                       ? platform::GamePageAddress()
+                                                             : platform::ScriptPageAddress();
     platform::SendMessage(host.webView, platform::WM_SETTEXT, 0, reinterpret_cast<platform::LPARAM>(address.c_str()));
   }
 }

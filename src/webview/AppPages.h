@@ -15,6 +15,8 @@ namespace balvek::webview {
 inline constexpr char kAppScheme[] = "balvek";
 // The player's statistics over their own records.
 inline constexpr char kStatsPageAddress[] = "balvek://app/stats/index.html";
+// The player's games, each opened in the replay viewer with its review.
+inline constexpr char kGamesPageAddress[] = "balvek://app/games/index.html";
 
 struct AppPageRoots {
   std::filesystem::path pages;    // one folder per page

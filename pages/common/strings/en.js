@@ -13,6 +13,7 @@ L10n.add("en", {
   "stats.minGamesLabel": "Minimum games",
   "stats.saveCsv": "Save as CSV…",
   "stats.saveHtml": "Save as HTML…",
+  "stats.gamesLink": "My games and discard review",
   "stats.tableHeading": "Players",
   "stats.shownCount": "{0} of {1} players shown",
   "stats.tableHint": "Click a column's header to sort by it (again for the other direction); click a player's row, or press Enter on it, to chart that player.",

@@ -12,6 +12,7 @@ L10n.add("ja", {
   "stats.minGamesLabel": "最少対戦数",
   "stats.saveCsv": "CSVで保存…",
   "stats.saveHtml": "HTMLで保存…",
+  "stats.gamesLink": "対局一覧と打牌検討",
   "stats.tableHeading": "プレイヤー",
   "stats.shownCount": "{1}人中{0}人を表示",
   "stats.tableHint": "列の見出しをクリックするとその列で並べ替えます（もう一度で逆順）。行をクリックするか行でEnterを押すと、そのプレイヤーをグラフに表示します。",

@@ -416,8 +416,8 @@ class BrowserGui(unittest.TestCase):
         self.key(s, "ctrl+l", "shift+Tab", "shift+Tab")
         wait_for(lambda: a11y.focused() == ("push button", "解析"), 15, "HOME focused")
         self.key(s, "alt+Down")
-        wait_for(lambda: ("menu item", "統計ページを開く") in a11y.named(), 15, "HOME's menu open")
-        self.key(s, "Up", "Up", "Return")
+        wait_for(lambda: ("menu item", "Open the statistics page") in a11y.named(), 15, "HOME's menu open")
+        self.key(s, "Up", "Up", "Up", "Return")
         s.wait_title("Script standard")
 
     def toolbar_picture(self, scale):
