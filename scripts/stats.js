@@ -16,23 +16,15 @@
 load("../pages/common/l10n.js");
 load("../pages/common/strings/en.js");
 load("../pages/common/strings/ja.js");
+load("../pages/common/table.js");
 load("../pages/stats/statistics.js");
+load("columns.js");
 
 var asJson = scriptArgs.indexOf("--json") >= 0;
 
 function pct(n, d) { return d ? (100 * n / d).toFixed(1) + "%" : "-"; }
 function fixed(value, digits) { return value === null ? "-" : value.toFixed(digits); }
-// Columns as a terminal shows them: East Asian characters take two.
-function columns(text) {
-  var n = 0;
-  for (var i = 0; i < text.length; ++i) n += text.charCodeAt(i) >= 0x2E80 ? 2 : 1;
-  return n;
-}
-function pad(text, width, left) {
-  text = String(text);
-  for (var n = columns(text); n < width; ++n) text = left ? text + " " : " " + text;
-  return text;
-}
+var pad = Columns.pad;
 
 function table(figures) {
   var t = function (key) { return L10n.text("stats.console." + key); };

@@ -189,17 +189,6 @@ var BalvekReview = (function () {
 
   // ---- one record --------------------------------------------------------------
 
-  // The owner's place by final score among the seats that played; equal
-  // scores go to the lower seat.
-  function placement(owari, seat, seats) {
-    var place = 1;
-    for (var s = 0; s < seats; ++s) {
-      if (s === seat) continue;
-      if (owari[2 * s] > owari[2 * seat] || (owari[2 * s] === owari[2 * seat] && s < seat)) ++place;
-    }
-    return place;
-  }
-
   // Follows one record's events on a BalvekTable and reviews the owner's
   // decisions. The replay viewer and the folder run both drive it; the
   // viewer follows every seat's hand and score (`everySeat`), the review
@@ -281,7 +270,7 @@ var BalvekReview = (function () {
     }
     return { name: this.name, owner: this.owner, gameType: this.gameType, kind: this.kind(),
              players: this.names.slice(0, seats), scores: scores, points: points,
-             place: placement(owari, this.owner, seats), rounds: this.table.round + 1,
+             place: BalvekTable.placement(owari, this.owner, seats), rounds: this.table.round + 1,
              summary: summarize(this.decisions), d: pack(this.decisions, this.table.round + 1) };
   };
 
@@ -443,7 +432,7 @@ var BalvekReview = (function () {
 
   return { VERSION: VERSION, KEY_PREFIX: KEY_PREFIX, KINDS: KINDS, decide: decide, candidates: candidates,
            summarize: summarize,
-           isBest: isBest, givenUp: givenUp, pack: pack, unpack: unpack, placement: placement,
+           isBest: isBest, givenUp: givenUp, pack: pack, unpack: unpack,
            Recorder: Recorder, callbacks: callbacks, encode: encode, decode: decode, decisions: decisions,
            start: start, owners: owners, gamesOf: gamesOf, bestShares: bestShares };
 })();

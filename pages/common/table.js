@@ -177,5 +177,17 @@ var BalvekTable = (function () {
     };
   };
 
-  return { Table: Table, CHI: CHI, PON: PON, NUKI: NUKI, ANKAN: ANKAN, MINKAN: MINKAN, CHAKAN: CHAKAN };
+  // A seat's place by final score (owari: score, points, ... per seat) among
+  // the seats that played; equal scores go to the lower seat.
+  function placement(owari, seat, seats) {
+    var place = 1;
+    for (var s = 0; s < seats; ++s) {
+      if (s === seat) continue;
+      if (owari[2 * s] > owari[2 * seat] || (owari[2 * s] === owari[2 * seat] && s < seat)) ++place;
+    }
+    return place;
+  }
+
+  return { Table: Table, placement: placement, CHI: CHI, PON: PON, NUKI: NUKI, ANKAN: ANKAN, MINKAN: MINKAN,
+           CHAKAN: CHAKAN };
 })();

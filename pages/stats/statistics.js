@@ -1,8 +1,8 @@
 // Player statistics from the record analyzer: one result per record, kept in
 // the analysis cache, and the figures summed from those results. Shared by
 // the statistics page and by scripts/stats.js, so both give the same figures.
-// Texts (yaku and game kind names) come from L10n (pages/common/l10n.js),
-// which is loaded first.
+// Texts (yaku and game kind names) come from L10n (pages/common/l10n.js)
+// and placings from BalvekTable (pages/common/table.js), both loaded first.
 //
 // A record's result is about its owner, the seat the record was kept for.
 // Results go into the cache under KEY_PREFIX + the record name with a value
@@ -26,17 +26,6 @@ var BalvekStats = (function () {
 
   // Chi, pon and open kans open the hand; a closed kan does not.
   function isCall(type) { return type === 0 || type === 1 || type === 5 || type === 6; }
-
-  // The owner's place by final score among the seats that played; equal
-  // scores go to the lower seat.
-  function placement(owari, seat, seats) {
-    var place = 1;
-    for (var s = 0; s < seats; ++s) {
-      if (s === seat) continue;
-      if (owari[2 * s] > owari[2 * seat] || (owari[2 * s] === owari[2 * seat] && s < seat)) ++place;
-    }
-    return place;
-  }
 
   // ---- one record's result -------------------------------------------------
 
@@ -287,7 +276,7 @@ var BalvekStats = (function () {
 
       OnLogEnd: function (owari) {
         if (!current.kind) current.kind = "4-" + ((current.gameType & 0x08) ? "south" : "east");
-        current.place = placement(owari, current.seat, current.kind.charAt(0) === "3" ? 3 : 4);
+        current.place = BalvekTable.placement(owari, current.seat, current.kind.charAt(0) === "3" ? 3 : 4);
         current.score = owari[2 * current.seat] * 100;
         delete current.players;
         cache.set(KEY_PREFIX + current.key, encode(current), current.name);

@@ -17,7 +17,9 @@ from analyzer_e2e import E2E, ROOT, LogListener
 
 STATS = os.path.join(ROOT, "scripts", "stats.js")
 NOTICE = re.compile(r"^The analysis cache file was damaged; it is kept as (/.*)$")
-COUNTS = re.compile(r"records: (\d+) \((\d+) from the cache, (\d+) replayed\)")
+# The runner's last line, in English or in Japanese.
+COUNTS = re.compile(r"records: (\d+) \((\d+) from the cache, (\d+) replayed\)|"
+                    r"牌譜：(\d+)件（キャッシュから(\d+)件、解析(\d+)件）")
 
 
 class CacheFile(E2E):
@@ -44,7 +46,7 @@ class CacheFile(E2E):
         code, out, err = self.run_script(STATS, options=("--quiet",))
         counts = COUNTS.search(out)
         self.assertIsNotNone(counts, out + err)
-        return code, out.splitlines()[:-1], [int(n) for n in counts.groups()], err
+        return code, out.splitlines()[:-1], [int(n) for n in counts.groups() if n is not None], err
 
     def test_damaged_cache_file_is_kept_and_named_once(self):
         self.generate(30, seed=41)

@@ -10,6 +10,7 @@
 load("../../../pages/common/l10n.js");
 load("../../../pages/common/strings/en.js");
 load("../../../pages/common/strings/ja.js");
+load("../../../pages/common/table.js");
 load("../../../pages/stats/statistics.js");
 load("../../../pages/stats/report.js");
 load("../../../pages/stats/page.js");

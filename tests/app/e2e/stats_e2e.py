@@ -255,9 +255,8 @@ class Stats(E2E):
         self.assertEqual(again["figures"], first["figures"])
         # The same scripts with another module version beside them.
         copy = os.path.join(self.tmp, "copy")
-        os.makedirs(os.path.join(copy, "scripts"))
         shutil.copytree(os.path.join(ROOT, "pages"), os.path.join(copy, "pages"))
-        shutil.copy(STATS, os.path.join(copy, "scripts"))
+        shutil.copytree(os.path.dirname(STATS), os.path.join(copy, "scripts"))
         module = os.path.join(copy, "pages", "stats", "statistics.js")
         text = open(module, encoding="utf-8").read()
         changed = re.sub(r'var VERSION = "([^"]*)";', r'var VERSION = "\1-next";', text, count=1)

@@ -187,7 +187,7 @@ class BrowserGui(unittest.TestCase):
         s.xdotool("type", "--delay", 5, "nowhere.invalid/typed")
         self.key(s, "Escape", "Return")
         wait_for(lambda: s.server.count("/0/") == before + 1, 15, "the shown address loaded again")
-        self.assertEqual(s.title(), "One")
+        s.wait_title("One")
 
         # Escape stops a load that is under way.
         s.click(100, 27 + 150)
