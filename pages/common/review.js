@@ -17,7 +17,7 @@
 var BalvekReview = (function () {
   "use strict";
 
-  var VERSION = "rv2";
+  var VERSION = "rv3";
   var KEY_PREFIX = "review:";
   var KINDS = ["4-east", "4-south", "3-east", "3-south"];
   var B36 = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -161,6 +161,30 @@ var BalvekReview = (function () {
     return byRound.map(function (list) { return list.join("."); }).join("/");
   }
 
+  // The packed text as the cache keeps it: two of its characters (all
+  // printable ASCII) in one, from U+4E00. The cache file is UTF-16 and
+  // compressed at the highest level, where short ASCII items between zero
+  // bytes make the compressor search long and find little; one character
+  // per pair halves the text and keeps that search short.
+  var PAIR_BASE = 0x4e00;
+
+  function squeeze(text) {
+    var out = [], i;
+    if (text.length % 2) text += " ";
+    for (i = 0; i < text.length; i += 2)
+      out.push(String.fromCharCode(PAIR_BASE + (text.charCodeAt(i) - 32) * 96 + text.charCodeAt(i + 1) - 32));
+    return out.join("");
+  }
+
+  function spread(text) {
+    var out = [], i, c;
+    for (i = 0; i < text.length; ++i) {
+      c = text.charCodeAt(i) - PAIR_BASE;
+      out.push(String.fromCharCode(32 + Math.floor(c / 96), 32 + c % 96));
+    }
+    return out.join("").replace(/ $/, "");
+  }
+
   function unpack(text) {
     var out = [];
     if (!text) return out;
@@ -271,7 +295,7 @@ var BalvekReview = (function () {
     return { name: this.name, owner: this.owner, gameType: this.gameType, kind: this.kind(),
              players: this.names.slice(0, seats), scores: scores, points: points,
              place: BalvekTable.placement(owari, this.owner, seats), rounds: this.table.round + 1,
-             summary: summarize(this.decisions), d: pack(this.decisions, this.table.round + 1) };
+             summary: summarize(this.decisions), d: squeeze(pack(this.decisions, this.table.round + 1)) };
   };
 
   // The analyzer's callbacks that feed a Recorder, for options objects.
@@ -331,7 +355,7 @@ var BalvekReview = (function () {
   }
 
   // The decisions of an entry, unpacked.
-  function decisions(entry) { return unpack(entry.d); }
+  function decisions(entry) { return unpack(spread(entry.d)); }
 
   // ---- a run over the record folder ----------------------------------------------
 

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "hand/CountMasks.h"
 #include "hand/Syanten.h"
 
 namespace balvek::hand {
 
 namespace {
-
-bool IsYaochu(int kind) { return std::find(kYaochu.begin(), kYaochu.end(), kind) != kYaochu.end(); }
 
 // Kinds whose added tile the calculator cannot tell apart: a number kind
 // held by no tile within two places of it in its suit becomes a lone tile
@@ -23,20 +22,36 @@ bool IsYaochu(int kind) { return std::find(kYaochu.begin(), kYaochu.end(), kind)
 // own evaluation.
 enum LoneClass { kOwn = 0, kLoneNumber, kLoneTerminal, kLoneHonor, kClasses };
 
-LoneClass ClassOf(const CountVector& rest, int t) {
-  if (rest[t] != 0) return kOwn;
+constexpr std::uint64_t kSuitMask = 0x1FF;
+
+// The kinds that need their own evaluation when added to a hand holding the
+// kinds `held` (a bit each): those held, and the number kinds within two
+// places of one held in their suit.
+std::uint64_t OwnKinds(std::uint64_t held) {
+  std::uint64_t own = held;
+  for (int suit = 0; suit < 3; ++suit) {
+    const std::uint64_t s = held >> (9 * suit) & kSuitMask;
+    own |= ((s << 1 | s << 2 | s >> 1 | s >> 2) & kSuitMask) << (9 * suit);
+  }
+  return own;
+}
+
+LoneClass ClassOf(std::uint64_t own, int t) {
+  if (own >> t & 1) return kOwn;
   if (t >= kNumberKinds) return kLoneHonor;
-  const int pos = kPosition[t];
-  for (int d = -2; d <= 2; ++d)
-    if (d != 0 && pos + d >= 0 && pos + d < 9 && rest[t + d] != 0) return kOwn;
-  return IsYaochu(t) ? kLoneTerminal : kLoneNumber;
+  return kYaochuMask >> t & 1 ? kLoneTerminal : kLoneNumber;
 }
 
 }  // namespace
 
 std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::span<UkeireEntry, kKinds> out) {
   const SyantenSwap swap(hand);
-  CountVector rest = hand;
+  std::uint64_t held = 0;
+  int quads = 0;
+  for (int k = 0; k < kKinds; ++k) {
+    if (hand[k] != 0) held |= std::uint64_t{1} << k;
+    quads += hand[k] == 4;
+  }
   std::size_t n = 0;
   // The hand itself is the hand less k plus k, the same for every k.
   int whole = kKinds;  // not evaluated yet
@@ -64,9 +79,11 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
       out[n++] = {static_cast<std::uint8_t>(k), syanten, acceptance};
       continue;
     }
-    --rest[k];
     const int syanten = swap.Less(k);
-    const bool anyQuad = std::find(rest.begin(), rest.end(), 4) != rest.end();
+    // The hand less k holds a kind four times when the hand holds another
+    // (k itself held four times is then held three).
+    const bool anyQuad = quads - (hand[k] == 4) > 0 || hand[k] == 5;
+    const std::uint64_t own = OwnKinds(hand[k] == 1 ? held & ~(std::uint64_t{1} << k) : held);
     int byClass[kClasses] = {0, kKinds, kKinds, kKinds};
     // The kinds added so far by their keys (SyantenSwap::Key), with the
     // result, by the key's suit (3: honors).
@@ -78,7 +95,7 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
     for (int t = 0; t < kKinds; ++t) {
       // A kind all of whose tiles are seen adds nothing, whatever it does.
       if (seen[t] >= 4) continue;
-      const LoneClass c = anyQuad ? kOwn : ClassOf(rest, t);
+      const LoneClass c = anyQuad ? kOwn : ClassOf(own, t);
       int lowered;
       if (t == k) {
         if (whole == kKinds) whole = swap.Swap(k, k);
@@ -102,7 +119,6 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
       lowers[t] = lowered < syanten;
       if (lowered < syanten) acceptance += 4 - seen[t];
     }
-    ++rest[k];
     if (honor) {
       honorOf[hand[k]] = k;
       syantenOf[hand[k]] = syanten;
