@@ -337,6 +337,12 @@ std::uint32_t SyantenSwap::Key(int k, int t) const {
   return static_cast<std::uint32_t>(suit) << 20 | state << 4 | rest;
 }
 
+std::uint32_t SyantenSwap::LessKey(int k) const {
+  const std::uint32_t rest = static_cast<std::uint32_t>(counts_[k] << 1 | (kYaochuMask >> k & 1));
+  if (k >= kNumberKinds) return 3u << 20 | rest;
+  return static_cast<std::uint32_t>(k / kSuitKinds) << 20 | static_cast<std::uint32_t>(less_[k]) << 4 | rest;
+}
+
 int SyantenSwap::Swap(int k, int t) const { return Swap(k, t, Key(k, t)); }
 
 int SyantenSwap::Swap(int k, int t, std::uint32_t key) const {

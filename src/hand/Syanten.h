@@ -34,6 +34,11 @@ class SyantenSwap {
   // after the swap (all honors alike), the count of t, and whether t is a
   // terminal or honor.
   std::uint32_t Key(int k, int t) const;
+  // Two kinds k with the same LessKey give the same Less(k), and the same
+  // Swap(k, t) for kinds t other than k of one Key: it holds the suit of k
+  // at the automaton's state with one tile of k less (all honors alike), the
+  // count of k, and whether k is a terminal or honor.
+  std::uint32_t LessKey(int k) const;
   // Swap(k, t) with Key(k, t) already made; the suit with both changed is
   // then not read again.
   int Swap(int k, int t, std::uint32_t key) const;

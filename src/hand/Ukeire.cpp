@@ -42,6 +42,42 @@ LoneClass ClassOf(std::uint64_t own, int t) {
   return kYaochuMask >> t & 1 ? kLoneTerminal : kLoneNumber;
 }
 
+// The shanten numbers of the hands less k plus t already evaluated in one
+// decision, by SyantenSwap::LessKey(k) and Key(k, t) (t != k): candidates of
+// one LessKey share them. An open-addressed table with a bit per slot in use,
+// so that a decision starts with nothing to clear but the bits.
+class SwapMemo {
+ public:
+  // The slot of the pair: `found` tells whether it holds a value.
+  std::size_t Slot(std::uint64_t pair, bool& found) const {
+    std::size_t i = static_cast<std::size_t>((pair * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+    while (used_[i / 64] >> (i % 64) & 1) {
+      if (pairs_[i] == pair) {
+        found = true;
+        return i;
+      }
+      i = (i + 1) % kSlots;
+    }
+    found = false;
+    return i;
+  }
+  int Value(std::size_t slot) const { return values_[slot]; }
+  void Put(std::size_t slot, std::uint64_t pair, int value) {
+    used_[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    pairs_[slot] = pair;
+    values_[slot] = static_cast<std::int8_t>(value);
+  }
+
+ private:
+  // A decision asks at most 14 candidates times 33 kinds: the table stays
+  // at most half full.
+  static constexpr int kBits = 10;
+  static constexpr std::size_t kSlots = std::size_t{1} << kBits;
+  std::array<std::uint64_t, kSlots / 64> used_{};
+  std::array<std::uint64_t, kSlots> pairs_;
+  std::array<std::int8_t, kSlots> values_;
+};
+
 }  // namespace
 
 std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::span<UkeireEntry, kKinds> out) {
@@ -52,6 +88,7 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
     if (hand[k] != 0) held |= std::uint64_t{1} << k;
     quads += hand[k] == 4;
   }
+  SwapMemo memo;
   std::size_t n = 0;
   // The hand itself is the hand less k plus k, the same for every k.
   int whole = kKinds;  // not evaluated yet
@@ -85,10 +122,7 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
     const bool anyQuad = quads - (hand[k] == 4) > 0 || hand[k] == 5;
     const std::uint64_t own = OwnKinds(hand[k] == 1 ? held & ~(std::uint64_t{1} << k) : held);
     int byClass[kClasses] = {0, kKinds, kKinds, kKinds};
-    // The kinds added so far by their keys (SyantenSwap::Key), with the
-    // result, by the key's suit (3: honors).
-    std::array<std::array<std::pair<std::uint32_t, int>, 9>, 4> known;  // a suit has 9 kinds, the honors 7
-    std::array<std::size_t, 4> knownCount{};
+    const std::uint64_t lessKey = std::uint64_t{swap.LessKey(k)} << 32;
     std::array<std::int8_t, kKinds> lowers;
     lowers.fill(-1);
     int acceptance = 0;
@@ -104,15 +138,13 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
         lowered = byClass[c];
       } else {
         const std::uint32_t key = swap.Key(k, t);
-        auto& same = known[key >> 20];
-        std::size_t& count = knownCount[key >> 20];
-        std::size_t i = 0;
-        while (i < count && same[i].first != key) ++i;
-        if (i < count) {
-          lowered = same[i].second;
+        bool found;
+        const std::size_t slot = memo.Slot(lessKey | key, found);
+        if (found) {
+          lowered = memo.Value(slot);
         } else {
           lowered = swap.Swap(k, t, key);
-          same[count++] = {key, lowered};
+          memo.Put(slot, lessKey | key, lowered);
         }
         if (c != kOwn) byClass[c] = lowered;
       }
