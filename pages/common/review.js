@@ -26,7 +26,6 @@ var BalvekReview = (function () {
 
   // Scratch counts of decide(); a decision is made whole before the next.
   var COUNTS = new Array(34), SEEN = new Array(34);
-  var DIGITS = ["0", "1", "2", "3", "4", "5", "6", "7", "8"];
 
   // ---- decisions ---------------------------------------------------------------
 
@@ -45,12 +44,12 @@ var BalvekReview = (function () {
       if (!seenIds[hand[i]]) seen[hand[i] >> 2] += 1;
     }
     if (three) for (t = 1; t <= 7; ++t) seen[t] = 4;
-    var countText = "", seenText = "";
+    // As digits, each text made by one call.
     for (t = 0; t < 34; ++t) {
-      countText += DIGITS[counts[t]];
-      seenText += DIGITS[seen[t] > 4 ? 4 : seen[t]];
+      counts[t] += 48;
+      seen[t] = 48 + (seen[t] > 4 ? 4 : seen[t]);
     }
-    return { hand: countText, seen: seenText };
+    return { hand: String.fromCharCode.apply(null, counts), seen: String.fromCharCode.apply(null, seen) };
   }
 
   // The candidates of many decisions with one call of the acceptance helper
@@ -59,12 +58,12 @@ var BalvekReview = (function () {
   // chosen(), read only when asked.
   function answer(external, questions) {
     if (!questions.length) return [];
-    var hands = "", seens = "", i;
+    var hands = [], seens = [], i;
     for (i = 0; i < questions.length; ++i) {
-      hands += questions[i].hand;
-      seens += questions[i].seen;
+      hands.push(questions[i].hand);
+      seens.push(questions[i].seen);
     }
-    var text = String(external.mjCalcUkeire(hands, seens));
+    var text = String(external.mjCalcUkeire(hands.join(""), seens.join("")));
     var out = [], at = 0;
     for (i = 0; i < questions.length; ++i) {
       var n = text.charCodeAt(at) - 48, first = at + 1, j;
