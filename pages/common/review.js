@@ -17,7 +17,7 @@
 var BalvekReview = (function () {
   "use strict";
 
-  var VERSION = "rv2";
+  var VERSION = "rv3";
   var KEY_PREFIX = "review:";
   var KINDS = ["4-east", "4-south", "3-east", "3-south"];
   var B36 = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -26,7 +26,6 @@ var BalvekReview = (function () {
 
   // Scratch counts of decide(); a decision is made whole before the next.
   var COUNTS = new Array(34), SEEN = new Array(34);
-  var DIGITS = ["0", "1", "2", "3", "4", "5", "6", "7", "8"];
 
   // ---- decisions ---------------------------------------------------------------
 
@@ -45,12 +44,12 @@ var BalvekReview = (function () {
       if (!seenIds[hand[i]]) seen[hand[i] >> 2] += 1;
     }
     if (three) for (t = 1; t <= 7; ++t) seen[t] = 4;
-    var countText = "", seenText = "";
+    // As digits, each text made by one call.
     for (t = 0; t < 34; ++t) {
-      countText += DIGITS[counts[t]];
-      seenText += DIGITS[seen[t] > 4 ? 4 : seen[t]];
+      counts[t] += 48;
+      seen[t] = 48 + (seen[t] > 4 ? 4 : seen[t]);
     }
-    return { hand: countText, seen: seenText };
+    return { hand: String.fromCharCode.apply(null, counts), seen: String.fromCharCode.apply(null, seen) };
   }
 
   // The candidates of many decisions with one call of the acceptance helper
@@ -59,12 +58,12 @@ var BalvekReview = (function () {
   // chosen(), read only when asked.
   function answer(external, questions) {
     if (!questions.length) return [];
-    var hands = "", seens = "", i;
+    var hands = [], seens = [], i;
     for (i = 0; i < questions.length; ++i) {
-      hands += questions[i].hand;
-      seens += questions[i].seen;
+      hands.push(questions[i].hand);
+      seens.push(questions[i].seen);
     }
-    var text = String(external.mjCalcUkeire(hands, seens));
+    var text = String(external.mjCalcUkeire(hands.join(""), seens.join("")));
     var out = [], at = 0;
     for (i = 0; i < questions.length; ++i) {
       var n = text.charCodeAt(at) - 48, first = at + 1, j;
@@ -159,6 +158,30 @@ var BalvekReview = (function () {
       byRound[d.round].push(item);
     });
     return byRound.map(function (list) { return list.join("."); }).join("/");
+  }
+
+  // The packed text as the cache keeps it: two of its characters (all
+  // printable ASCII) in one, from U+4E00. The cache file is UTF-16 and
+  // compressed at the highest level, where short ASCII items between zero
+  // bytes make the compressor search long and find little; one character
+  // per pair halves the text and keeps that search short.
+  var PAIR_BASE = 0x4e00;
+
+  function squeeze(text) {
+    var out = [], i;
+    if (text.length % 2) text += " ";
+    for (i = 0; i < text.length; i += 2)
+      out.push(String.fromCharCode(PAIR_BASE + (text.charCodeAt(i) - 32) * 96 + text.charCodeAt(i + 1) - 32));
+    return out.join("");
+  }
+
+  function spread(text) {
+    var out = [], i, c;
+    for (i = 0; i < text.length; ++i) {
+      c = text.charCodeAt(i) - PAIR_BASE;
+      out.push(String.fromCharCode(32 + Math.floor(c / 96), 32 + c % 96));
+    }
+    return out.join("").replace(/ $/, "");
   }
 
   function unpack(text) {
@@ -271,7 +294,7 @@ var BalvekReview = (function () {
     return { name: this.name, owner: this.owner, gameType: this.gameType, kind: this.kind(),
              players: this.names.slice(0, seats), scores: scores, points: points,
              place: BalvekTable.placement(owari, this.owner, seats), rounds: this.table.round + 1,
-             summary: summarize(this.decisions), d: pack(this.decisions, this.table.round + 1) };
+             summary: summarize(this.decisions), d: squeeze(pack(this.decisions, this.table.round + 1)) };
   };
 
   // The analyzer's callbacks that feed a Recorder, for options objects.
@@ -331,7 +354,7 @@ var BalvekReview = (function () {
   }
 
   // The decisions of an entry, unpacked.
-  function decisions(entry) { return unpack(entry.d); }
+  function decisions(entry) { return unpack(spread(entry.d)); }
 
   // ---- a run over the record folder ----------------------------------------------
 

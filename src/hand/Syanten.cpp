@@ -64,14 +64,22 @@ class Tally {
 
 // The honors are fixed: a pair is a pair, three or four a set, a lone tile
 // or a fourth copy joins nothing.
-struct Honors {
-  explicit Honors(const std::uint8_t* counts) {
-    // By count 0..4, one byte each: sets, pairs, kinds held four times, lone
-    // tiles that are no fourth copy.
-    static constexpr std::uint32_t kByCount[] = {0, 0x01000000, 0x00000100, 0x00000001, 0x00010001};
-    std::uint32_t sum = 0;
+// By count 0..4, one byte each: sets, pairs, kinds held four times, lone
+// tiles that are no fourth copy. The honors' sum of these is all they give.
+constexpr std::uint32_t kHonorByCount[] = {0, 0x01000000, 0x00000100, 0x00000001, 0x00010001};
+
+// A fifth copy (no game's hand) gives nothing; such a hand is never scored.
+std::uint32_t HonorOfCount(int count) { return count <= 4 ? kHonorByCount[count] : 0; }
+
+std::uint32_t HonorSum(const std::uint8_t* counts) {
+  std::uint32_t sum = 0;
 #pragma GCC unroll 7
-    for (int i = 0; i < kHonorKinds; ++i) sum += kByCount[counts[i]];
+  for (int i = 0; i < kHonorKinds; ++i) sum += HonorOfCount(counts[i]);
+  return sum;
+}
+
+struct Honors {
+  explicit Honors(std::uint32_t sum) {
     sets = sum & 0xFF;
     pairs = sum >> 8 & 0xFF;
     quads = sum >> 16 & 0xFF;
@@ -221,7 +229,7 @@ int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
   // Four melds and a pair made of no tiles.
   if (noTile) return -1;
   const Suits suits = {&SuitOf(&counts[0]), &SuitOf(&counts[kSuitKinds]), &SuitOf(&counts[2 * kSuitKinds])};
-  return Score(TotalsOf(tally), Honors(&counts[kNumberKinds]), suits);
+  return Score(TotalsOf(tally), Honors(HonorSum(&counts[kNumberKinds])), suits);
 }
 
 }  // namespace
@@ -243,6 +251,7 @@ SyantenSwap::SyantenSwap(const CountVector& counts) : counts_(counts) {
   const Tally tally(counts_);
   sums_ = {tally.Tiles(), tally.Kinds(), tally.Pairs(), tally.YaochuKinds(), 0, 0};
   over_ = 0;
+  honorSum_ = HonorSum(&counts_[kNumberKinds]);
   for (int k = 0; k < kKinds; ++k) {
     sums_.yaochuPairs += (kYaochuMask >> k & 1) && counts_[k] >= 2;
     sums_.quads += counts_[k] == 4;
@@ -298,23 +307,25 @@ inline SyantenSwap::Sums SyantenSwap::Changed(int kind, int by, Sums sums) const
   return sums;
 }
 
-int SyantenSwap::Evaluate(const Sums& sums, const std::uint8_t* honorCounts, int suitA, unsigned stateA, int suitB,
+std::uint32_t SyantenSwap::HonorsChanged(int kind, int by, std::uint32_t sum) const {
+  if (kind < kNumberKinds) return sum;
+  return sum - HonorOfCount(counts_[kind]) + HonorOfCount(counts_[kind] + by);
+}
+
+int SyantenSwap::Evaluate(const Sums& sums, std::uint32_t honorSum, int suitA, unsigned stateA, int suitB,
                           unsigned stateB) const {
   Suits suits = {&kSuitValues[states_[0][kSuitKinds]], &kSuitValues[states_[1][kSuitKinds]],
                  &kSuitValues[states_[2][kSuitKinds]]};
   if (suitA >= 0) suits[suitA] = &kSuitValues[stateA];
   if (suitB >= 0) suits[suitB] = &kSuitValues[stateB];
   const Totals totals{sums.tiles, sums.kinds, sums.pairs, sums.yaochuKinds, sums.yaochuPairs > 0, sums.quads > 0};
-  return Score(totals, Honors(honorCounts), suits);
+  return Score(totals, Honors(honorSum), suits);
 }
 
 int SyantenSwap::Less(int k) const {
   if (!InDomain(k, -1)) return kNoSyanten;
-  std::array<std::uint8_t, kHonorKinds> honors;
-  std::copy_n(&counts_[kNumberKinds], kHonorKinds, honors.begin());
-  if (k >= kNumberKinds) --honors[k - kNumberKinds];
   const bool number = k < kNumberKinds;
-  return Evaluate(Changed(k, -1, sums_), honors.data(), number ? k / kSuitKinds : -1, number ? less_[k] : 0, -1,
+  return Evaluate(Changed(k, -1, sums_), HonorsChanged(k, -1, honorSum_), number ? k / kSuitKinds : -1, number ? less_[k] : 0, -1,
                   0);
 }
 
@@ -326,20 +337,19 @@ std::uint32_t SyantenSwap::Key(int k, int t) const {
   return static_cast<std::uint32_t>(suit) << 20 | state << 4 | rest;
 }
 
+std::uint32_t SyantenSwap::LessKey(int k) const {
+  const std::uint32_t rest = static_cast<std::uint32_t>(counts_[k] << 1 | (kYaochuMask >> k & 1));
+  if (k >= kNumberKinds) return 3u << 20 | rest;
+  return static_cast<std::uint32_t>(k / kSuitKinds) << 20 | static_cast<std::uint32_t>(less_[k]) << 4 | rest;
+}
+
 int SyantenSwap::Swap(int k, int t) const { return Swap(k, t, Key(k, t)); }
 
 int SyantenSwap::Swap(int k, int t, std::uint32_t key) const {
   if (!InDomain(k, t)) return kNoSyanten;
-  if (k == t) return Evaluate(sums_, &counts_[kNumberKinds], -1, 0, -1, 0);
+  if (k == t) return Evaluate(sums_, honorSum_, -1, 0, -1, 0);
   const Sums sums = Changed(t, 1, Changed(k, -1, sums_));
-  const std::uint8_t* honors = &counts_[kNumberKinds];
-  std::array<std::uint8_t, kHonorKinds> changed;
-  if (k >= kNumberKinds || t >= kNumberKinds) {
-    std::copy_n(honors, kHonorKinds, changed.begin());
-    if (k >= kNumberKinds) --changed[k - kNumberKinds];
-    if (t >= kNumberKinds) ++changed[t - kNumberKinds];
-    honors = changed.data();
-  }
+  const std::uint32_t honors = HonorsChanged(t, 1, HonorsChanged(k, -1, honorSum_));
   const int suitK = k < kNumberKinds ? k / kSuitKinds : -1, suitT = t < kNumberKinds ? t / kSuitKinds : -1;
   // The key holds the state of the suit of t after the swap.
   if (suitK >= 0 && suitK == suitT) return Evaluate(sums, honors, suitK, key >> 4 & 0xFFFF, -1, 0);

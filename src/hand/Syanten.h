@@ -34,6 +34,11 @@ class SyantenSwap {
   // after the swap (all honors alike), the count of t, and whether t is a
   // terminal or honor.
   std::uint32_t Key(int k, int t) const;
+  // Two kinds k with the same LessKey give the same Less(k), and the same
+  // Swap(k, t) for kinds t other than k of one Key: it holds the suit of k
+  // at the automaton's state with one tile of k less (all honors alike), the
+  // count of k, and whether k is a terminal or honor.
+  std::uint32_t LessKey(int k) const;
   // Swap(k, t) with Key(k, t) already made; the suit with both changed is
   // then not read again.
   int Swap(int k, int t, std::uint32_t key) const;
@@ -46,9 +51,12 @@ class SyantenSwap {
   Sums Changed(int kind, int by, Sums sums) const;
   // Whether the hand less k plus t (t < 0: none) is one a game can hold.
   bool InDomain(int k, int t) const;
-  // The shanten number with the honor counts `honorCounts` (7) and suits
-  // `suitA` and `suitB` (-1: none) at the automaton's states given.
-  int Evaluate(const Sums& sums, const std::uint8_t* honorCounts, int suitA, unsigned stateA, int suitB,
+  // The honors' sum (their sets, pairs, quads and lone tiles, a byte each)
+  // with `kind` changed by `by`; unchanged for a number kind.
+  std::uint32_t HonorsChanged(int kind, int by, std::uint32_t sum) const;
+  // The shanten number with the honors' sum `honorSum` and suits `suitA`
+  // and `suitB` (-1: none) at the automaton's states given.
+  int Evaluate(const Sums& sums, std::uint32_t honorSum, int suitA, unsigned stateA, int suitB,
                unsigned stateB) const;
   // The automaton's state of `suit` after reading it with `kind` changed by
   // `by`, and another kind `other` changed by `otherBy` (0: none).
@@ -57,6 +65,7 @@ class SyantenSwap {
   CountVector counts_;
   int over_;  // kinds held more than four times
   Sums sums_;
+  std::uint32_t honorSum_;
   // The suit automaton's state before each kind of each suit, and after the last.
   std::array<std::array<std::uint16_t, 10>, 3> states_;
   std::array<std::uint16_t, kNumberKinds> less_, plus_;  // a suit's end state with a kind one less, one more

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "hand/CountMasks.h"
 #include "hand/Syanten.h"
 
 namespace balvek::hand {
 
 namespace {
-
-bool IsYaochu(int kind) { return std::find(kYaochu.begin(), kYaochu.end(), kind) != kYaochu.end(); }
 
 // Kinds whose added tile the calculator cannot tell apart: a number kind
 // held by no tile within two places of it in its suit becomes a lone tile
@@ -23,20 +22,73 @@ bool IsYaochu(int kind) { return std::find(kYaochu.begin(), kYaochu.end(), kind)
 // own evaluation.
 enum LoneClass { kOwn = 0, kLoneNumber, kLoneTerminal, kLoneHonor, kClasses };
 
-LoneClass ClassOf(const CountVector& rest, int t) {
-  if (rest[t] != 0) return kOwn;
-  if (t >= kNumberKinds) return kLoneHonor;
-  const int pos = kPosition[t];
-  for (int d = -2; d <= 2; ++d)
-    if (d != 0 && pos + d >= 0 && pos + d < 9 && rest[t + d] != 0) return kOwn;
-  return IsYaochu(t) ? kLoneTerminal : kLoneNumber;
+constexpr std::uint64_t kSuitMask = 0x1FF;
+
+// The kinds that need their own evaluation when added to a hand holding the
+// kinds `held` (a bit each): those held, and the number kinds within two
+// places of one held in their suit.
+std::uint64_t OwnKinds(std::uint64_t held) {
+  std::uint64_t own = held;
+  for (int suit = 0; suit < 3; ++suit) {
+    const std::uint64_t s = held >> (9 * suit) & kSuitMask;
+    own |= ((s << 1 | s << 2 | s >> 1 | s >> 2) & kSuitMask) << (9 * suit);
+  }
+  return own;
 }
+
+LoneClass ClassOf(std::uint64_t own, int t) {
+  if (own >> t & 1) return kOwn;
+  if (t >= kNumberKinds) return kLoneHonor;
+  return kYaochuMask >> t & 1 ? kLoneTerminal : kLoneNumber;
+}
+
+// The shanten numbers of the hands less k plus t already evaluated in one
+// decision, by SyantenSwap::LessKey(k) and Key(k, t) (t != k): candidates of
+// one LessKey share them. An open-addressed table with a bit per slot in use,
+// so that a decision starts with nothing to clear but the bits.
+class SwapMemo {
+ public:
+  // The slot of the pair: `found` tells whether it holds a value.
+  std::size_t Slot(std::uint64_t pair, bool& found) const {
+    std::size_t i = static_cast<std::size_t>((pair * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+    while (used_[i / 64] >> (i % 64) & 1) {
+      if (pairs_[i] == pair) {
+        found = true;
+        return i;
+      }
+      i = (i + 1) % kSlots;
+    }
+    found = false;
+    return i;
+  }
+  int Value(std::size_t slot) const { return values_[slot]; }
+  void Put(std::size_t slot, std::uint64_t pair, int value) {
+    used_[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    pairs_[slot] = pair;
+    values_[slot] = static_cast<std::int8_t>(value);
+  }
+
+ private:
+  // A decision asks at most 14 candidates times 33 kinds: the table stays
+  // at most half full.
+  static constexpr int kBits = 10;
+  static constexpr std::size_t kSlots = std::size_t{1} << kBits;
+  std::array<std::uint64_t, kSlots / 64> used_{};
+  std::array<std::uint64_t, kSlots> pairs_;
+  std::array<std::int8_t, kSlots> values_;
+};
 
 }  // namespace
 
 std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::span<UkeireEntry, kKinds> out) {
   const SyantenSwap swap(hand);
-  CountVector rest = hand;
+  std::uint64_t held = 0;
+  int quads = 0;
+  for (int k = 0; k < kKinds; ++k) {
+    if (hand[k] != 0) held |= std::uint64_t{1} << k;
+    quads += hand[k] == 4;
+  }
+  SwapMemo memo;
   std::size_t n = 0;
   // The hand itself is the hand less k plus k, the same for every k.
   int whole = kKinds;  // not evaluated yet
@@ -64,21 +116,20 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
       out[n++] = {static_cast<std::uint8_t>(k), syanten, acceptance};
       continue;
     }
-    --rest[k];
     const int syanten = swap.Less(k);
-    const bool anyQuad = std::find(rest.begin(), rest.end(), 4) != rest.end();
+    // The hand less k holds a kind four times when the hand holds another
+    // (k itself held four times is then held three).
+    const bool anyQuad = quads - (hand[k] == 4) > 0 || hand[k] == 5;
+    const std::uint64_t own = OwnKinds(hand[k] == 1 ? held & ~(std::uint64_t{1} << k) : held);
     int byClass[kClasses] = {0, kKinds, kKinds, kKinds};
-    // The kinds added so far by their keys (SyantenSwap::Key), with the
-    // result, by the key's suit (3: honors).
-    std::array<std::array<std::pair<std::uint32_t, int>, 9>, 4> known;  // a suit has 9 kinds, the honors 7
-    std::array<std::size_t, 4> knownCount{};
+    const std::uint64_t lessKey = std::uint64_t{swap.LessKey(k)} << 32;
     std::array<std::int8_t, kKinds> lowers;
     lowers.fill(-1);
     int acceptance = 0;
     for (int t = 0; t < kKinds; ++t) {
       // A kind all of whose tiles are seen adds nothing, whatever it does.
       if (seen[t] >= 4) continue;
-      const LoneClass c = anyQuad ? kOwn : ClassOf(rest, t);
+      const LoneClass c = anyQuad ? kOwn : ClassOf(own, t);
       int lowered;
       if (t == k) {
         if (whole == kKinds) whole = swap.Swap(k, k);
@@ -87,22 +138,19 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
         lowered = byClass[c];
       } else {
         const std::uint32_t key = swap.Key(k, t);
-        auto& same = known[key >> 20];
-        std::size_t& count = knownCount[key >> 20];
-        std::size_t i = 0;
-        while (i < count && same[i].first != key) ++i;
-        if (i < count) {
-          lowered = same[i].second;
+        bool found;
+        const std::size_t slot = memo.Slot(lessKey | key, found);
+        if (found) {
+          lowered = memo.Value(slot);
         } else {
           lowered = swap.Swap(k, t, key);
-          same[count++] = {key, lowered};
+          memo.Put(slot, lessKey | key, lowered);
         }
         if (c != kOwn) byClass[c] = lowered;
       }
       lowers[t] = lowered < syanten;
       if (lowered < syanten) acceptance += 4 - seen[t];
     }
-    ++rest[k];
     if (honor) {
       honorOf[hand[k]] = k;
       syantenOf[hand[k]] = syanten;

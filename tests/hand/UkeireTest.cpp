@@ -100,6 +100,17 @@ TEST(UkeireTest, SwapEqualsTheCalculatorWithTheTilesChanged) {
               << "kinds " << u << " and " << t << " of one key, " << k << " taken from " << ::testing::PrintToString(hand);
         }
       }
+      // Kinds taken of one LessKey swap alike with any kinds added of one Key.
+      for (int j = 0; j < k; ++j) {
+        if (hand[j] == 0 || swap.LessKey(j) != swap.LessKey(k)) continue;
+        ASSERT_EQ(swap.Less(j), swap.Less(k)) << "kinds " << j << " and " << k << " of " << ::testing::PrintToString(hand);
+        for (int t = 0; t < kKinds; ++t)
+          for (int u = 0; u < kKinds; ++u) {
+            if (t == k || u == j || swap.Key(k, t) != swap.Key(j, u)) continue;
+            ASSERT_EQ(swap.Swap(k, t), swap.Swap(j, u)) << "kinds " << k << " less, " << t << " more and " << j
+                                                         << " less, " << u << " more of " << ::testing::PrintToString(hand);
+          }
+      }
     }
   }
 }
