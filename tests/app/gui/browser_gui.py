@@ -253,9 +253,21 @@ class BrowserGui(unittest.TestCase):
         wait_for(lambda: s.geometry() == (0, 0, 1024, 768), 15, "the window on the whole screen")
         self.key(s, "F11")
         last_report(s, "size", [728, 620])
+        wait_for(lambda: s.geometry() != (0, 0, 1024, 768), 15, "the window back from the whole screen")
 
-        s.click(100, 27 + 50)
-        wait_for(lambda: reports(s, "fullscreen")[-1:] == [[True, 728, 620]], 15, "the page full screen")
+        def request_full_screen(what):
+            # The page's button; a click taken while the window manager still
+            # moves the window can miss it, so it is clicked again.
+            for attempt in range(3):
+                s.click(100, 27 + 50)
+                try:
+                    return wait_for(lambda: (reports(s, "fullscreen")[-1:] or [[None]])[-1][0] is True, 5, what)
+                except AssertionError:
+                    if attempt == 2:
+                        raise
+
+        request_full_screen("the page full screen")
+        self.assertEqual(reports(s, "fullscreen")[-1], [True, 728, 620])
         last_report(s, "size", [1024, 768])
         self.key(s, "x")
         wait_for(lambda: reports(s, "key")[-1:] == [["x", False, False]], 15, "the page's key in full screen")
@@ -264,8 +276,7 @@ class BrowserGui(unittest.TestCase):
             wait_for(lambda: reports(s, "fullscreen")[-1][0] is False, 15, "%s leaving full screen" % leave)
             last_report(s, "size", [728, 620])
             if leave == "Escape":
-                s.click(100, 27 + 50)
-                wait_for(lambda: reports(s, "fullscreen")[-1][0] is True, 15, "the page full screen again")
+                request_full_screen("the page full screen again")
                 last_report(s, "size", [1024, 768])
         self.assertEqual([k for k in reports(s, "key") if k[0] in ("Escape", "F11")], [],
                          "the keys that leave full screen are not the page's")
