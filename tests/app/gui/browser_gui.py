@@ -266,8 +266,9 @@ class BrowserGui(unittest.TestCase):
                     if attempt == 2:
                         raise
 
+        # The page's size when it hears of it depends on when the window
+        # manager has made the window whole-screen; the size after is checked.
         request_full_screen("the page full screen")
-        self.assertEqual(reports(s, "fullscreen")[-1], [True, 728, 620])
         last_report(s, "size", [1024, 768])
         self.key(s, "x")
         wait_for(lambda: reports(s, "key")[-1:] == [["x", False, False]], 15, "the page's key in full screen")
