@@ -119,17 +119,21 @@ class StatsGui(unittest.TestCase):
         wait_for(lambda: s.title().startswith("Player statistics"), 20, "the page opened from the address box")
 
     def test_stopped_then_finished_run_shows_the_figures_of_the_headless_script(self):
-        games = 2000
+        games = 6000  # a run of several seconds on a fast machine
         s = self.session(lambda records: generate(records, games, 8))
         before = self.open_page(s)
-        # Stopped well inside the replay pass: Tab from the page's heading
-        # reaches Stop (Analyze is disabled while a run goes on).
+        # Stopped inside the replay pass, however fast the machine: Stop gets
+        # the focus as soon as the run has begun (Tab from the page's heading
+        # reaches it, Analyze being disabled while a run goes on), and is
+        # pressed once a hundred records are analysed.
         progress = re.compile(r"^Player statistics: analysing (\d+)/%d$" % games)
-        wait_for(lambda: int((progress.match(s.title()) or [0, -1])[1]) >= 100, 120, "a hundred records analysed")
+        analysed = lambda: int((progress.match(s.title()) or [0, -1])[1])
+        wait_for(lambda: analysed() >= 0, 120, "the run's start")
         s.click(100, 50)
         time.sleep(0.3)  # the click's focus reaches the page first
         s.xdotool("key", "Tab")
-        time.sleep(0.3)
+        wait_for(lambda: analysed() >= 100 or not s.title().startswith("Player statistics: "), 120,
+                 "a hundred records analysed")
         s.xdotool("key", "space")
         stopped = self.report(s, before, 60)
         self.assertClean(stopped, r"^Stopped: \d+ records \(0 from the cache, \d+ analysed\)\.$")
