@@ -55,15 +55,25 @@ var BalvekReview = (function () {
   // The candidates of many decisions with one call of the acceptance helper
   // (external.mjCalcUkeire): for each, bestShanten, bestAcceptance and best
   // (the best kinds, ascending), and the helper's answer for candidates() and
-  // chosen(), read only when asked.
-  function answer(external, questions) {
+  // chosen(), read only when asked. Given `kinds`, the kind discarded at each
+  // decision, the helper answers only the best candidates and that kind:
+  // enough for a review that shows no other.
+  function answer(external, questions, kinds) {
     if (!questions.length) return [];
     var hands = [], seens = [], i;
     for (i = 0; i < questions.length; ++i) {
       hands.push(questions[i].hand);
       seens.push(questions[i].seen);
     }
-    var text = String(external.mjCalcUkeire(hands.join(""), seens.join("")));
+    var text;
+    if (kinds) {
+      var codes = [];
+      for (i = 0; i < kinds.length; ++i) codes.push(48 + kinds[i]);
+      text = external.mjCalcUkeire(hands.join(""), seens.join(""), String.fromCharCode.apply(null, codes));
+    } else {
+      text = external.mjCalcUkeire(hands.join(""), seens.join(""));
+    }
+    text = String(text);
     var out = [], at = 0;
     for (i = 0; i < questions.length; ++i) {
       var n = text.charCodeAt(at) - 48, first = at + 1, j;
@@ -267,9 +277,13 @@ var BalvekReview = (function () {
     return made;
   };
 
+  // A recorder that follows only the owner reviews for a folder: its
+  // `reviews` hold the best candidates and the one discarded, not all.
   Recorder.prototype.review = function () {
     if (this.decisions) return;
-    this.reviews = answer(this.external, this.asked.map(function (q) { return q.question; }));
+    var asked = this.asked;
+    this.reviews = answer(this.external, asked.map(function (q) { return q.question; }),
+                          this.everySeat ? null : asked.map(function (q) { return q.kind; }));
     var reviews = this.reviews;
     this.decisions = this.asked.map(function (q, i) { return decision(q.round, q.turn, q.kind, reviews[i]); });
   };

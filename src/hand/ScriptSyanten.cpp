@@ -83,20 +83,32 @@ HRESULT mjCalcSyanten34(script::DispParams& params, script::Variant* result) {
 }
 
 HRESULT mjCalcUkeire(script::DispParams& params, script::Variant* result) {
-  // Script order: the hands, then the tiles seen (rgvarg holds them reversed).
-  if (params.cArgs != 2 || !params.rgvarg[0].Is(script::VT_BSTR) || !params.rgvarg[1].Is(script::VT_BSTR))
-    return script::E_INVALIDARG;
-  const std::u16string hands = params.rgvarg[1].bstr().Text();
-  const std::u16string seens = params.rgvarg[0].bstr().Text();
+  // Script order: the hands, the tiles seen, and optionally the kinds
+  // discarded (rgvarg holds them reversed).
+  const unsigned n = params.cArgs;
+  if (n < 2 || n > 3) return script::E_INVALIDARG;
+  for (unsigned i = 0; i < n; ++i)
+    if (!params.rgvarg[i].Is(script::VT_BSTR)) return script::E_INVALIDARG;
+  const std::u16string hands = params.rgvarg[n - 1].bstr().Text();
+  const std::u16string seens = params.rgvarg[n - 2].bstr().Text();
+  const std::u16string chosen = n == 3 ? params.rgvarg[0].bstr().Text() : std::u16string();
   if (hands.size() != seens.size() || hands.size() % kKinds != 0) return script::E_INVALIDARG;
+  if (n == 3 && chosen.size() != hands.size() / kKinds) return script::E_INVALIDARG;
   std::u16string text;
   std::array<UkeireEntry, kKinds> entries;
   for (std::size_t i = 0; i < hands.size() / kKinds; ++i) {
     CountVector hand, seen;
     if (!ReadCounts(hands, i, hand) || !ReadCounts(seens, i, seen)) return script::E_INVALIDARG;
-    const std::size_t n = CalcUkeire(hand, seen, entries);
-    text += static_cast<char16_t>(u'0' + n);
-    for (std::size_t j = 0; j < n; ++j) {
+    std::size_t count;
+    if (n == 3) {
+      const int kind = chosen[i] - u'0';
+      if (kind < 0 || kind >= kKinds) return script::E_INVALIDARG;
+      count = CalcUkeireBest(hand, seen, kind, entries);
+    } else {
+      count = CalcUkeire(hand, seen, entries);
+    }
+    text += static_cast<char16_t>(u'0' + count);
+    for (std::size_t j = 0; j < count; ++j) {
       text += static_cast<char16_t>(u'0' + entries[j].kind);
       text += static_cast<char16_t>(u'1' + entries[j].syanten);
       text += static_cast<char16_t>(u'0' + entries[j].acceptance);

@@ -15,7 +15,9 @@ script::HRESULT mjCalcSyanten34(script::DispParams& params, script::Variant* res
 // after another: the counts per kind of each 3n+2 closed hand and of the
 // tiles seen. -> VT_BSTR: per hand, one code unit '0' + n, then n triples of
 // code units: '0' + kind, '1' + syanten, '0' + acceptance, one for each kind
-// held, ascending.
+// held, ascending. With a third text of one code unit '0' + kind per hand,
+// the kind each discarded, only the triples of the kinds of the lowest
+// shanten number and of that kind (CalcUkeireBest).
 script::HRESULT mjCalcUkeire(script::DispParams& params, script::Variant* result);
 
 }  // namespace balvek::hand

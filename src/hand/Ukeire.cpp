@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -78,10 +79,11 @@ class SwapMemo {
   std::array<std::int8_t, kSlots> values_;
 };
 
-}  // namespace
-
-std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::span<UkeireEntry, kKinds> out) {
-  const SyantenSwap swap(hand);
+// The entries of the kinds in `wanted` that are held, ascending; `syantenOfKind`
+// holds Less(k) of every kind held.
+std::size_t Entries(const CountVector& hand, const CountVector& seen, const SyantenSwap& swap,
+                    const std::array<int, kKinds>& syantenOfKind, std::uint64_t wanted,
+                    std::span<UkeireEntry, kKinds> out) {
   std::uint64_t held = 0;
   int quads = 0;
   for (int k = 0; k < kKinds; ++k) {
@@ -93,14 +95,14 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
   // The hand itself is the hand less k plus k, the same for every k.
   int whole = kKinds;  // not evaluated yet
   // Whether each kind added lowers the shanten number of the hand less k
-  // (-1: not evaluated), for the first honor of each count: the calculator
-  // treats every honor alike, so the hand less another honor of that count
-  // is the same hand with the two honors swapped.
+  // (-1: not evaluated), for the first honor of each count evaluated: the
+  // calculator treats every honor alike, so the hand less another honor of
+  // that count is the same hand with the two honors swapped.
   std::array<std::array<std::int8_t, kKinds>, 5> lowersByHonor;
   std::array<int, 5> honorOf = {-1, -1, -1, -1, -1};
   std::array<int, 5> syantenOf{};
   for (int k = 0; k < kKinds; ++k) {
-    if (hand[k] == 0) continue;
+    if (hand[k] == 0 || !(wanted >> k & 1)) continue;
     const bool honor = k >= kNumberKinds && hand[k] <= 4;
     const int first = honor ? honorOf[hand[k]] : -1;
     if (first >= 0) {
@@ -116,7 +118,7 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
       out[n++] = {static_cast<std::uint8_t>(k), syanten, acceptance};
       continue;
     }
-    const int syanten = swap.Less(k);
+    const int syanten = syantenOfKind[k];
     // The hand less k holds a kind four times when the hand holds another
     // (k itself held four times is then held three).
     const bool anyQuad = quads - (hand[k] == 4) > 0 || hand[k] == 5;
@@ -159,6 +161,32 @@ std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::sp
     out[n++] = {static_cast<std::uint8_t>(k), syanten, acceptance};
   }
   return n;
+}
+
+}  // namespace
+
+std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::span<UkeireEntry, kKinds> out) {
+  const SyantenSwap swap(hand);
+  std::array<int, kKinds> syanten{};
+  for (int k = 0; k < kKinds; ++k)
+    if (hand[k] != 0) syanten[k] = swap.Less(k);
+  return Entries(hand, seen, swap, syanten, ~std::uint64_t{0}, out);
+}
+
+std::size_t CalcUkeireBest(const CountVector& hand, const CountVector& seen, int chosen,
+                           std::span<UkeireEntry, kKinds> out) {
+  const SyantenSwap swap(hand);
+  std::array<int, kKinds> syanten{};
+  int lowest = INT_MAX;
+  for (int k = 0; k < kKinds; ++k) {
+    if (hand[k] == 0) continue;
+    syanten[k] = swap.Less(k);
+    lowest = std::min(lowest, syanten[k]);
+  }
+  std::uint64_t wanted = chosen >= 0 && chosen < kKinds ? std::uint64_t{1} << chosen : 0;
+  for (int k = 0; k < kKinds; ++k)
+    if (hand[k] != 0 && syanten[k] == lowest) wanted |= std::uint64_t{1} << k;
+  return Entries(hand, seen, swap, syanten, wanted, out);
 }
 
 }  // namespace balvek::hand

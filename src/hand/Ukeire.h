@@ -23,4 +23,11 @@ struct UkeireEntry {
 // max(0, 4 - seen[t]).
 std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::span<UkeireEntry, kKinds> out);
 
+// The same for a review that reports only the best discards and the one
+// made: the entries of the kinds of the lowest shanten number and of
+// `chosen` (when held), ascending. The acceptance of the other kinds is
+// never evaluated.
+std::size_t CalcUkeireBest(const CountVector& hand, const CountVector& seen, int chosen,
+                           std::span<UkeireEntry, kKinds> out);
+
 }  // namespace balvek::hand

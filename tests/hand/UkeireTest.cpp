@@ -45,6 +45,24 @@ void ExpectSame(const CountVector& hand, const CountVector& seen) {
     EXPECT_EQ(got[i].acceptance, want[i].acceptance)
         << "kind " << int(want[i].kind) << " of " << ::testing::PrintToString(hand);
   }
+  // The best candidates and the one discarded, for each kind discarded (and
+  // one not held): the same entries as the whole answer gives them.
+  int lowest = 99;
+  for (const UkeireEntry& e : want) lowest = std::min(lowest, e.syanten);
+  for (int chosen = 0; chosen < kKinds; ++chosen) {
+    if (hand[chosen] == 0 && chosen != 33 - (hand[33] != 0)) continue;
+    std::vector<UkeireEntry> best;
+    for (const UkeireEntry& e : want)
+      if (e.syanten == lowest || e.kind == chosen) best.push_back(e);
+    const std::size_t m = hand::CalcUkeireBest(hand, seen, chosen, got);
+    ASSERT_EQ(m, best.size()) << "discarding " << chosen << " of " << ::testing::PrintToString(hand);
+    for (std::size_t i = 0; i < m; ++i) {
+      EXPECT_EQ(got[i].kind, best[i].kind);
+      EXPECT_EQ(got[i].syanten, best[i].syanten);
+      EXPECT_EQ(got[i].acceptance, best[i].acceptance)
+          << "kind " << int(best[i].kind) << ", discarding " << chosen << " of " << ::testing::PrintToString(hand);
+    }
+  }
 }
 
 // The hand's own tiles are seen; a few more of random kinds besides, and in

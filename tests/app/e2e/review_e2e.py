@@ -163,9 +163,18 @@ class Review(E2E):
         self.assertEqual(code, 0, err)
         seen = json.loads(out)
         invalid = "80070057"
-        for case in ("none", "one", "number", "short", "uneven", "five", "letter"):
+        for case in ("none", "one", "number", "short", "uneven", "five", "letter", "kindsShort", "kindPast",
+                     "kindNumber"):
             self.assertEqual(seen[case], invalid, case)
         self.assertEqual(seen["empty"], "")
+        # Given the kind discarded, the answer keeps the candidates of the
+        # lowest shanten number and that kind, as the whole answer has them.
+        triples = lambda text: [text[i:i + 3] for i in range(1, len(text), 3)]
+        whole = triples(seen["whole"])
+        lowest = min(t[1] for t in whole)
+        kept = [t for t in whole if t[1] == lowest or t[0] == "3"]
+        self.assertLess(len(kept), len(whole))
+        self.assertEqual(seen["best"], chr(48 + len(kept)) + "".join(kept))
         self.assertEqual(seen["two"], 14)
         # Two hands: 14 kinds (a count, then three units each), then one kind.
         self.assertEqual(seen["text"], 1 + 3 * 14 + 1 + 3)

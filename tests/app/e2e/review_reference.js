@@ -77,6 +77,12 @@ if (scriptArgs[0] === "faults") {
     five: status(function () { return external.mjCalcUkeire(seven.replace(/^1/, "5"), none); }),
     letter: status(function () { return external.mjCalcUkeire(seven, none.replace(/^0/, "x")); }),
     empty: status(function () { return external.mjCalcUkeire("", ""); }),
+    kindsShort: status(function () { return external.mjCalcUkeire(seven + seven, none + none, "0"); }),
+    kindPast: status(function () { return external.mjCalcUkeire(seven, none, String.fromCharCode(48 + 34)); }),
+    kindNumber: status(function () { return external.mjCalcUkeire(seven, none, 0); }),
+    // A hand with kinds of two shanten numbers, whole and with the best and a kind discarded.
+    whole: external.mjCalcUkeire("1111111111111100000000000000000000", none),
+    best: external.mjCalcUkeire("1111111111111100000000000000000000", none, "3"),
     two: BalvekReview.candidates(BalvekReview.decide(external, [0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 100],
                                                      new Uint8Array(136), new Uint8Array(34), false)).length,
     text: external.mjCalcUkeire(ready + "2000000000000000000000000000000000", four + four).length
