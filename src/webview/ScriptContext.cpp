@@ -2,10 +2,12 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <utility>
 #include <unordered_map>
 
@@ -119,6 +121,11 @@ std::u16string ToU16(JSStringRef text) {
 }
 
 JSStringRef MakeJsString(std::u16string_view text) {
+  // The engine keeps a string made from UTF-16 at two bytes a character, one
+  // made from ASCII at one: half the memory for the cache's keys and values,
+  // record and player names and most texts a page is handed.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c != 0 && c < 0x80; });
+  if (ascii) return JSStringCreateWithUTF8CString(std::string(text.begin(), text.end()).c_str());
   return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
 }
 
@@ -379,6 +386,8 @@ std::optional<ScriptError> ScriptContext::Evaluate(std::string_view source, std:
 }
 
 std::u16string ScriptContext::ToText(const Variant& value) {
+  // A string is its own text: no script string is made for it.
+  if (value.Is(script::VT_BSTR)) return std::u16string(value.bstr().View());
   return impl_->ctx ? ValueToU16(impl_->ctx, impl_->ToJs(value)) : std::u16string();
 }
 

@@ -114,6 +114,25 @@ TEST_F(Binding, IntegersCrossBothWays) {
   EXPECT_EQ(kept[4], Variant::R8(-2147483649.0));
 }
 
+// Strings cross whole both ways, whichever way the engine keeps them: ASCII,
+// with a zero code unit inside, beyond Latin-1, a lone surrogate, empty; the
+// text of a string is its own.
+TEST_F(Binding, StringsCrossWholeBothWays) {
+  const std::u16string texts[] = {u"stats:2012010100gm-00a9-0000-0123abcd&tw=0", std::u16string(u"a\0b", 3),
+                                  u"caf\u00e9", u"\u7acb\u76f4 riichi", std::u16string(1, u'\xd800'), u""};
+  for (const std::u16string& text : texts) {
+    page.SetGlobal(u"s", Variant::String(script::Bstr(text)));
+    std::string codes;
+    for (const char16_t c : text) codes += (codes.empty() ? "" : ",") + std::to_string(static_cast<int>(c));
+    Run("var c = []; for (var i = 0; i < s.length; ++i) c.push(s.charCodeAt(i));"
+        "check(typeof s === 'string' && c.join() === '" + codes + "', 'codes of ' + s); keep(s, s + '');");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].bstr().View(), text);
+    EXPECT_EQ(kept[1].bstr().View(), text);
+    EXPECT_EQ(page.ToText(Variant::String(script::Bstr(text))), text);
+  }
+}
+
 // The analyzer calls a callback by an id looked up once: a function the
 // page puts in its place later is the one called, and a value that is no
 // function is no member to call.
