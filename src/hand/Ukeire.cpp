@@ -79,6 +79,14 @@ class SwapMemo {
   std::array<std::int8_t, kSlots> values_;
 };
 
+// The shanten number of the hand less one tile of each kind held.
+std::array<int, kKinds> LessOfEachKind(const CountVector& hand, const SyantenSwap& swap) {
+  std::array<int, kKinds> syanten{};
+  for (int k = 0; k < kKinds; ++k)
+    if (hand[k] != 0) syanten[k] = swap.Less(k);
+  return syanten;
+}
+
 // The entries of the kinds in `wanted` that are held, ascending; `syantenOfKind`
 // holds Less(k) of every kind held.
 std::size_t Entries(const CountVector& hand, const CountVector& seen, const SyantenSwap& swap,
@@ -167,22 +175,16 @@ std::size_t Entries(const CountVector& hand, const CountVector& seen, const Syan
 
 std::size_t CalcUkeire(const CountVector& hand, const CountVector& seen, std::span<UkeireEntry, kKinds> out) {
   const SyantenSwap swap(hand);
-  std::array<int, kKinds> syanten{};
-  for (int k = 0; k < kKinds; ++k)
-    if (hand[k] != 0) syanten[k] = swap.Less(k);
-  return Entries(hand, seen, swap, syanten, ~std::uint64_t{0}, out);
+  return Entries(hand, seen, swap, LessOfEachKind(hand, swap), ~std::uint64_t{0}, out);
 }
 
 std::size_t CalcUkeireBest(const CountVector& hand, const CountVector& seen, int chosen,
                            std::span<UkeireEntry, kKinds> out) {
   const SyantenSwap swap(hand);
-  std::array<int, kKinds> syanten{};
+  const std::array<int, kKinds> syanten = LessOfEachKind(hand, swap);
   int lowest = INT_MAX;
-  for (int k = 0; k < kKinds; ++k) {
-    if (hand[k] == 0) continue;
-    syanten[k] = swap.Less(k);
-    lowest = std::min(lowest, syanten[k]);
-  }
+  for (int k = 0; k < kKinds; ++k)
+    if (hand[k] != 0) lowest = std::min(lowest, syanten[k]);
   std::uint64_t wanted = chosen >= 0 && chosen < kKinds ? std::uint64_t{1} << chosen : 0;
   for (int k = 0; k < kKinds; ++k)
     if (hand[k] != 0 && syanten[k] == lowest) wanted |= std::uint64_t{1} << k;
