@@ -14,6 +14,7 @@
   var charts = {};
   var waiting = {};        // configs of charts not made yet, by canvas id
   var making = false;      // a task that makes the next waiting chart is planned
+  var afterCharts = [];    // called once no chart is waiting
   var chartsAvailable = typeof Chart === "function";
 
   function percent(v) { return v === null || v === undefined ? null : Math.round(1000 * v) / 10; }
@@ -58,9 +59,20 @@
   }
 
   function planCharts() {
-    if (making || !Object.keys(waiting).length) return;
+    if (making) return;
+    if (!Object.keys(waiting).length) {
+      var callbacks = afterCharts;
+      afterCharts = [];
+      callbacks.forEach(function (callback) { callback(); });
+      return;
+    }
     making = true;
     setTimeout(drawWaitingChart, 0);
+  }
+
+  function whenChartsMade(callback) {
+    afterCharts.push(callback);
+    planCharts();
   }
 
   function chart(id, config) {
@@ -471,6 +483,9 @@
   $("saveCsv").onclick = function () { page.save("csv"); };
   $("saveHtml").onclick = function () { page.save("html"); };
   if (!chartsAvailable) $("notice").textContent = text("stats.noCharts");
-  // The run begins once the page is on the screen.
-  view.settled(function () { page.start(); });
+  // The charts are made empty with the page (making one costs Chart.js tens
+  // of milliseconds, which would otherwise hold up the run's first
+  // drawing), and the run begins once they are on the screen.
+  drawCharts(null);
+  whenChartsMade(function () { view.settled(function () { page.start(); }); });
 })();
