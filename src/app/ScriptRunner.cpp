@@ -207,7 +207,7 @@ HRESULT Runner::SetTimeout(std::span<const Variant> values, Variant* result) {
     int id;
   };
   timer.source = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, delay > 0 ? static_cast<guint>(delay) : 0,
+      platform::kMessagePriority, delay > 0 ? static_cast<guint>(delay) : 0,
       [](gpointer data) -> gboolean {
         const Tag* tag = static_cast<Tag*>(data);
         tag->runner->Fire(tag->id);

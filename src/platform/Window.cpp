@@ -48,6 +48,8 @@ LRESULT Deliver(WindowHandle window, std::uint32_t message, WPARAM wParam, LPARA
   return handler ? handler->HandleMessage(window, message, wParam, lParam) : 0;
 }
 
+static_assert(kMessagePriority == G_PRIORITY_HIGH_IDLE);
+
 // Runs `task` on the main context from an idle source. g_main_context_invoke
 // is not used: it runs the function on the calling thread whenever nobody
 // owns the context, which is the case between loop iterations.
@@ -56,7 +58,7 @@ LRESULT Deliver(WindowHandle window, std::uint32_t message, WPARAM wParam, LPARA
 // does, in a way that ThreadSanitizer sees (GLib's lock is a bare futex).
 void QueueToMainThread(std::function<void()> task) {
   GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_priority(source, kMessagePriority);
   auto* owned = new std::function<void()>(std::move(task));
   g_source_set_callback(
       source,

@@ -58,6 +58,12 @@ LRESULT SendMessage(WindowHandle window, std::uint32_t message, WPARAM wParam, L
 bool SendMessageTimeout(WindowHandle window, std::uint32_t message, WPARAM wParam, LPARAM lParam,
                         std::uint32_t timeoutMs, LRESULT* result);
 
+// The main loop priority of messages queued to the main thread (GLib's
+// G_PRIORITY_HIGH_IDLE): the one WebKit gives its timers and drawing, so that
+// an analysis's steps take turns with a page's timers and painting instead
+// of going before them. The headless runner's timers have it too.
+constexpr int kMessagePriority = 100;
+
 // Queues the message for the main thread and returns at once. Messages
 // posted from one thread are handled in the order they were posted. False
 // when the window does not exist at posting time.
