@@ -248,7 +248,7 @@ L10n.add("en", {
   "review.lostShanten": "{0}, turn {1}: {2} went back to {3}-shanten (best {4}-shanten)",
   "review.noLost": "Every decision took a best discard.",
   "review.summary": "Summary of the game",
-  "review.summaryText": "{0} decisions, {1} with a best discard ({2}); {3} tiles of acceptance given up.",
+  "review.summaryText": "Decisions: {0}, with a best discard: {1} ({2}); tiles of acceptance given up: {3}.",
   "review.player": "player",
   "review.kind": "game kind",
   "review.games": "games",
