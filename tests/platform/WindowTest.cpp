@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -35,6 +36,33 @@ TEST(Window, PostsFromAWorkerArriveOnTheMainThreadInOrder) {
     EXPECT_EQ(window.received()[i].thread, std::this_thread::get_id());
   }
   EXPECT_EQ(PendingMessages(), 0u);
+}
+
+// A page's timers and drawing (WebKit gives them G_PRIORITY_HIGH_IDLE) take
+// their turn among a run's queued steps instead of waiting for the queue to
+// empty.
+TEST(Window, QueuedMessagesTakeTurnsWithTimersOfWebKitsPriority) {
+  BindMainThread();
+  RecordingWindow window;
+  struct Timer {
+    RecordingWindow* window;
+    std::optional<std::size_t> handledBefore;  // messages handled when it fired
+  } timer{&window, std::nullopt};
+  g_timeout_add_full(
+      G_PRIORITY_HIGH_IDLE, 0,
+      [](gpointer data) -> gboolean {
+        auto* t = static_cast<Timer*>(data);
+        t->handledBefore = t->window->received().size();
+        return G_SOURCE_REMOVE;
+      },
+      &timer, nullptr);
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) PostMessage(window.handle(), 0x8000, static_cast<WPARAM>(i), 0);
+  });
+  worker.join();
+  PumpUntil([&] { return timer.handledBefore && window.received().size() == 200; });
+  ASSERT_TRUE(timer.handledBefore);
+  EXPECT_LT(*timer.handledBefore, 200u) << "the timer waited for every queued message";
 }
 
 TEST(Window, LateMessagesFindNothing) {
