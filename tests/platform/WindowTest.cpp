@@ -48,7 +48,7 @@ TEST(Window, QueuedMessagesTakeTurnsWithTimersOfWebKitsPriority) {
     RecordingWindow* window;
     std::optional<std::size_t> handledBefore;  // messages handled when it fired
   } timer{&window, std::nullopt};
-  g_timeout_add_full(
+  const guint source = g_timeout_add_full(
       G_PRIORITY_HIGH_IDLE, 0,
       [](gpointer data) -> gboolean {
         auto* t = static_cast<Timer*>(data);
@@ -61,6 +61,7 @@ TEST(Window, QueuedMessagesTakeTurnsWithTimersOfWebKitsPriority) {
   });
   worker.join();
   PumpUntil([&] { return timer.handledBefore && window.received().size() == 200; });
+  if (!timer.handledBefore) g_source_remove(source);  // it must not fire into a later test
   ASSERT_TRUE(timer.handledBefore);
   EXPECT_LT(*timer.handledBefore, 200u) << "the timer waited for every queued message";
 }
