@@ -132,15 +132,19 @@ void Runner::InstallGlobals(const std::vector<std::string>& args) {
   webview::ScriptContext& page = *page_;
   const script::Ref<script::Dispatch> window = page.GlobalObject();
 
-  page.DefineFunction(u"print", [this, &page](std::span<const Variant> values, Variant*) {
-    std::u16string line;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (i) line += u' ';
-      line += page.ToText(values[i]);
-    }
-    out_ << platform::Utf16ToUtf8(line) << std::endl;
-    return script::S_OK;
-  });
+  // print writes its values as one line to standard output, printErr to
+  // standard error.
+  for (auto [name, stream] : {std::pair<std::u16string_view, std::ostream*>{u"print", &out_}, {u"printErr", &err_}}) {
+    page.DefineFunction(name, [stream, &page](std::span<const Variant> values, Variant*) {
+      std::u16string line;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) line += u' ';
+        line += page.ToText(values[i]);
+      }
+      *stream << platform::Utf16ToUtf8(line) << std::endl;
+      return script::S_OK;
+    });
+  }
   page.DefineFunction(u"exit", [this](std::span<const Variant> values, Variant*) {
     ownStatus_ = !values.empty() && values[0].Is(script::VT_I4);
     Exit(ownStatus_ ? values[0].i4() : 0);
