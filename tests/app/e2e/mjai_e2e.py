@@ -35,7 +35,7 @@ FIXTURE = (
     'hai1="69,70,71,1,5,9,96,100,105,112,113,116,117" hai2="133,134,12,40,45,48,92,93,94,121,122,128,129" '
     'hai3="16,21,120,36,41,46,24,28,32,84,89,95,114"/>'
     '<T44/><D132/><N who="2" m="50794"/><F12/><N who="3" m="9351"/><G120/>'
-    '<T68/><D68/><N who="1" m="17411"/><U76/><DORA hai="97"/><E76/>'
+    '<T68/><D68/><N who="1" m="17411"/><U76/><DORA hai="101"/><E76/>'
     '<V37/><F37/><W115/><G114/>'
     '<T74/><REACH who="0" step="1"/><D52/><REACH who="0" step="2"/>'
     '<U85/><E85/>'
@@ -149,7 +149,9 @@ class Reader:
     """Replays mjai events: each seat's closed hand and its score, carried
     from the first round by the riichi sticks and the deltas alone. Each game
     gives a list of rounds, each {hands, scores} as they stand when the round
-    ends (the scores before its deltas), and the game's final scores."""
+    ends (the scores before its deltas), and the game's final scores: the
+    sticks left on the table at the end go to the first place (on equal
+    scores the lower seat)."""
 
     def __init__(self, test):
         self.test = test
@@ -177,6 +179,7 @@ class Reader:
             self.test.assertEqual(hand, tiles_sorted(hand))
         self.deltas = [0, 0, 0, 0]
         self.last_discard = None
+        self.sticks = e["kyotaku"]
 
     def take_out(self, seat, tiles):
         for t in tiles:
@@ -214,8 +217,10 @@ class Reader:
 
     def on_reach_accepted(self, e):
         self.game["scores"][e["actor"]] -= 1000
+        self.sticks += 1
 
     def on_hora(self, e):
+        self.sticks = 0
         self.add(e["deltas"])
 
     def on_ryukyoku(self, e):
@@ -232,7 +237,10 @@ class Reader:
 
     def on_end_game(self, e):
         self.test.assertIsNone(self.hands, "end_game inside a round")
-        self.game["final"] = self.game["scores"]
+        final = self.game["scores"]
+        top = max(range(4), key=lambda s: (final[s], -s))
+        final[top] += 1000 * self.sticks
+        self.game["final"] = final
         self.games.append(self.game)
         self.game = None
 

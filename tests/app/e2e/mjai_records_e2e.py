@@ -20,7 +20,11 @@ RECORDS = os.path.join(ROOT, "..", "shared", "records")
 
 class RealRecords(Mjai):
     def test_every_real_record_but_the_three_player_ones_reads_back_to_the_replay(self):
-        shutil.copytree(os.path.join(RECORDS, "log"), os.path.join(self.records, "log"))
+        # A copy the test may write (the folder itself is read-only).
+        for path in record_files(RECORDS):
+            target = os.path.join(self.records, os.path.relpath(path, RECORDS))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(path, target)
         names = [name_of(p) for p in record_files(self.records)]
         three = sorted(n for n in names if game_type(n) & 0x10)
         self.assertTrue(three and len(three) < len(names))
