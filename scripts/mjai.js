@@ -20,8 +20,8 @@ var at = scriptArgs.indexOf("--record");
 var only = at >= 0 ? scriptArgs[at + 1] || "" : null;
 
 BalvekMjai.run(window.external, {
-  // A game's lines in one piece: one write, not one a line.
-  game: function (name, text) { print(text.slice(0, -1)); },
+  // A round's lines at a time: a write a round, not a line.
+  game: function (name, pieces) { for (var i = 0; i < pieces.length; ++i) print(pieces[i]); },
   refused: function (name, message) { printErr(message); },
   end: function (counts) {
     if (only === null) return;

@@ -28,7 +28,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stats"))
-from page_run import option, timed  # noqa: E402  (the statistics benchmark's runs and options)
+from page_run import option, records, timed  # noqa: E402  (the statistics benchmark's runs and options)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 STATS = os.path.join(ROOT, "scripts", "stats.js")
@@ -48,10 +48,7 @@ def main():
     bin_dir = os.path.abspath(args[0])
     runner = os.path.join(bin_dir, "balvek-script")
     with tempfile.TemporaryDirectory(prefix="balvek-bench-") as tmp:
-        if not folder:
-            folder = os.path.join(tmp, "records")
-            subprocess.run([os.path.join(bin_dir, "balvek-recgen"), folder, "--games", str(games), "--seed", seed],
-                           check=True, capture_output=True)
+        folder = records(bin_dir, tmp, folder, games, seed)
         runs = [("stats", STATS, ()), ("review", REVIEW, ()),
                 ("replay", PARTS, ("replay",)), ("table", PARTS, ("table",))]
         seen = {}

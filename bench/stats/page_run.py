@@ -43,6 +43,17 @@ def timed(runner, folder, data, script, *args):
     return elapsed, float(found.group(2)) + float(found.group(3)), int(found.group(1))
 
 
+def records(bin_dir, tmp, folder, games, seed):
+    """The record folder given, or one of `games` records that balvek-recgen
+    makes with `seed` under `tmp`."""
+    if folder:
+        return folder
+    folder = os.path.join(tmp, "records")
+    subprocess.run([os.path.join(bin_dir, "balvek-recgen"), folder, "--games", str(games), "--seed", str(seed)],
+                   check=True, capture_output=True)
+    return folder
+
+
 def option(args, name, default):
     if name not in args:
         return default

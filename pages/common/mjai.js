@@ -36,12 +36,34 @@ var BalvekMjai = (function () {
 
   function tileNames(gameType) { return BalvekTiles.isRed(16, gameType) ? WITH_RED : WITHOUT_RED; }
 
+  // The draws and discards, nine events in ten, as ready lines: one for each
+  // seat, tile id and (discards) tsumogiri, made once.
+  function lines(tiles) {
+    var out = { tsumo: [], dahai: [] };
+    for (var who = 0; who < 4; ++who) {
+      for (var id = 0; id < 136; ++id) {
+        var head = '","actor":' + who + ',"pai":"' + tiles[id] + '"';
+        out.tsumo.push('{"type":"tsumo' + head + "}\n");
+        out.dahai.push('{"type":"dahai' + head + ',"tsumogiri":false}\n',
+                       '{"type":"dahai' + head + ',"tsumogiri":true}\n');
+      }
+    }
+    return out;
+  }
+  var LINES_WITH_RED = null, LINES_WITHOUT_RED = null;
+
+  function linesOf(gameType) {
+    if (BalvekTiles.isRed(16, gameType)) return LINES_WITH_RED || (LINES_WITH_RED = lines(WITH_RED));
+    return LINES_WITHOUT_RED || (LINES_WITHOUT_RED = lines(WITHOUT_RED));
+  }
+
   function pai(id, gameType) { return tileNames(gameType)[id]; }
 
   // 1m..9s, honours last; a red five after the plain fives of its kind.
   function order(red) {
-    return function (a, b) { return (a >> 2) - (b >> 2) || (red && BalvekTiles.isRed(a, 0) ? 1 : 0) -
-                                                           (red && BalvekTiles.isRed(b, 0) ? 1 : 0); };
+    var rank = [];
+    for (var id = 0; id < 136; ++id) rank.push(2 * (id >> 2) + (red && BalvekTiles.isRed(id, 0) ? 1 : 0));
+    return function (a, b) { return rank[a] - rank[b]; };
   }
   var BY_KIND_RED = order(true), BY_KIND = order(false);
 
@@ -55,8 +77,10 @@ var BalvekMjai = (function () {
     this.gameType = info.wGameType;
     this.players = players;
     this.tiles = tileNames(this.gameType);
+    this.ready = linesOf(this.gameType);
     this.sorted = BalvekTiles.isRed(16, this.gameType) ? BY_KIND_RED : BY_KIND;
-    this.lines = [];
+    this.rounds = [];     // the text of each round ended (the first with start_game)
+    this.text = "";       // the events since, each line ended
     this.refused = null;
     this.drawn = -1;      // the tile just drawn, until the discard or a call
     this.riichi = [false, false, false, false];
@@ -69,12 +93,13 @@ var BalvekMjai = (function () {
     }
     var n = [];
     for (var s = 0; s < 4; ++s) n.push(String(players[s].un));
-    this.lines.push('{"type":"start_game","names":' + JSON.stringify(n) + "}");
+    this.text = '{"type":"start_game","names":' + JSON.stringify(n) + "}\n";
   }
 
   Game.prototype.refuse = function (message) {
     if (this.refused === null) this.refused = message;
-    this.lines = [];
+    this.rounds = [];
+    this.text = "";
   };
 
   Game.prototype.list = function (ids) {
@@ -91,7 +116,7 @@ var BalvekMjai = (function () {
   Game.prototype.settle = function () {
     if (this.staked < 0) return;
     if (this.players[this.staked].ten < this.stakeTen) {
-      this.lines.push('{"type":"reach_accepted","actor":' + this.staked + "}");
+      this.text += '{"type":"reach_accepted","actor":' + this.staked + "}\n";
       this.staked = -1;
     }
   };
@@ -107,23 +132,22 @@ var BalvekMjai = (function () {
       this.riichi[s] = false;
     }
     this.drawn = this.declaring = this.staked = -1;
-    this.lines.push('{"type":"start_kyoku","bakaze":"' + WINDS[Math.floor(seed0 / 4) % 4] + '","kyoku":' +
-                    (seed0 % 4 + 1) + ',"honba":' + seed1 + ',"kyotaku":' + seed2 + ',"oya":' + seed0 % 4 +
-                    ',"dora_marker":"' + this.tiles[doraList[0]] + '","scores":' + JSON.stringify(scores) +
-                    ',"tehais":[' + hands.join(",") + "]}");
+    this.text += '{"type":"start_kyoku","bakaze":"' + WINDS[Math.floor(seed0 / 4) % 4] + '","kyoku":' +
+                 (seed0 % 4 + 1) + ',"honba":' + seed1 + ',"kyotaku":' + seed2 + ',"oya":' + seed0 % 4 +
+                 ',"dora_marker":"' + this.tiles[doraList[0]] + '","scores":' + JSON.stringify(scores) +
+                 ',"tehais":[' + hands.join(",") + "]}\n";
   };
 
   Game.prototype.tsumo = function (who, tile) {
     if (this.refused !== null) return;
     this.settle();
     this.drawn = tile;
-    this.lines.push('{"type":"tsumo","actor":' + who + ',"pai":"' + this.tiles[tile] + '"}');
+    this.text += this.ready.tsumo[who * 136 + tile];
   };
 
   Game.prototype.dahai = function (who, tile) {
     if (this.refused !== null) return;
-    this.lines.push('{"type":"dahai","actor":' + who + ',"pai":"' + this.tiles[tile] + '","tsumogiri":' +
-                    (tile === this.drawn) + "}");
+    this.text += this.ready.dahai[(who * 136 + tile) * 2 + (tile === this.drawn ? 1 : 0)];
     this.drawn = -1;
     if (this.declaring === who) {
       this.declaring = -1;
@@ -137,7 +161,7 @@ var BalvekMjai = (function () {
     this.settle();
     this.declaring = who;
     this.riichi[who] = true;
-    this.lines.push('{"type":"reach","actor":' + who + "}");
+    this.text += '{"type":"reach","actor":' + who + "}\n";
   };
 
   // t: the meld's tiles as the hand gives them, the called or added one first.
@@ -147,14 +171,14 @@ var BalvekMjai = (function () {
     this.drawn = -1;
     var head = '","actor":' + who;
     if (type === CHI || type === PON || type === MINKAN) {
-      this.lines.push('{"type":"' + (type === CHI ? "chi" : type === PON ? "pon" : "daiminkan") + head +
-                      ',"target":' + (who + from) % 4 + ',"pai":"' + this.tiles[t[0]] + '","consumed":' +
-                      this.sortedList(type === MINKAN ? [t[1], t[2], t[3]] : [t[1], t[2]]) + "}");
+      this.text += '{"type":"' + (type === CHI ? "chi" : type === PON ? "pon" : "daiminkan") + head +
+                   ',"target":' + (who + from) % 4 + ',"pai":"' + this.tiles[t[0]] + '","consumed":' +
+                   this.sortedList(type === MINKAN ? [t[1], t[2], t[3]] : [t[1], t[2]]) + "}\n";
     } else if (type === CHAKAN) {
-      this.lines.push('{"type":"kakan' + head + ',"pai":"' + this.tiles[t[0]] + '","consumed":' +
-                      this.sortedList([t[1], t[2], t[3]]) + "}");
+      this.text += '{"type":"kakan' + head + ',"pai":"' + this.tiles[t[0]] + '","consumed":' +
+                   this.sortedList([t[1], t[2], t[3]]) + "}\n";
     } else if (type === ANKAN) {
-      this.lines.push('{"type":"ankan' + head + ',"consumed":' + this.sortedList(t) + "}");
+      this.text += '{"type":"ankan' + head + ',"consumed":' + this.sortedList(t) + "}\n";
     } else {
       // A tile set aside belongs to the three-player game.
       this.refuse(L10n.text("mjai.threePlayers", this.name));
@@ -164,7 +188,7 @@ var BalvekMjai = (function () {
   Game.prototype.dora = function (tile) {
     if (this.refused !== null) return;
     this.settle();
-    this.lines.push('{"type":"dora","dora_marker":"' + this.tiles[tile] + '"}');
+    this.text += '{"type":"dora","dora_marker":"' + this.tiles[tile] + '"}\n';
   };
 
   // sc: score and change (hundreds) of each seat in turn.
@@ -176,35 +200,39 @@ var BalvekMjai = (function () {
   Game.prototype.agari = function (who, from, ura, sc) {
     if (this.refused !== null) return;
     this.settle();
-    this.lines.push('{"type":"hora","actor":' + who + ',"target":' + from + ',"deltas":' + deltas(sc) +
-                    (this.riichi[who] ? ',"ura_markers":' + this.list(ura) : "") + "}");
+    this.text += '{"type":"hora","actor":' + who + ',"target":' + from + ',"deltas":' + deltas(sc) +
+                 (this.riichi[who] ? ',"ura_markers":' + this.list(ura) : "") + "}\n";
   };
 
   Game.prototype.ryuukyoku = function (sc) {
     if (this.refused !== null) return;
     this.settle();
-    this.lines.push('{"type":"ryukyoku","deltas":' + deltas(sc) + "}");
+    this.text += '{"type":"ryukyoku","deltas":' + deltas(sc) + "}\n";
   };
 
   Game.prototype.sceneEnd = function () {
     if (this.refused !== null) return;
     this.settle();
     this.staked = -1;
-    this.lines.push('{"type":"end_kyoku"}');
+    // A round's text apart: the output is made of pieces of a few
+    // kilobytes, which the engine hands on without large blocks of memory.
+    this.rounds.push(this.text + '{"type":"end_kyoku"}');
+    this.text = "";
   };
 
-  // The whole game, a line an event, each line ended.
+  // The whole game as pieces of lines, a round's (the first from
+  // start_game, the last to end_game) a piece, without the last line's end.
   Game.prototype.end = function () {
     if (this.refused !== null) return null;
-    this.lines.push('{"type":"end_game"}');
-    return this.lines.join("\n") + "\n";
+    this.rounds.push(this.text + '{"type":"end_game"}');
+    return this.rounds;
   };
 
   // ---- a run -----------------------------------------------------------------------
 
   // Runs an analysis over the record folder, or over the record `only`, and
-  // hands each game on as it ends: hooks.game(name, text) with the game's
-  // events, hooks.refused(name, message) for a record not written (a
+  // hands each game on as it ends: hooks.game(name, pieces) with the game's
+  // events (Game.end), hooks.refused(name, message) for a record not written (a
   // three-player game, or one the replay refused), hooks.end(counts) at the
   // end with {written, refused}. Three-player records are refused by their
   // name's game type before any replay.
@@ -246,11 +274,11 @@ var BalvekMjai = (function () {
       OnRyuukyoku: function (type, sc) { game.ryuukyoku(sc); },
       OnSceneEnd: function () { game.sceneEnd(); },
       OnLogEnd: function () {
-        var done = game, text = done.end();
+        var done = game, pieces = done.end();
         game = null;
-        if (text === null) return refused(done.name, done.refused);
+        if (pieces === null) return refused(done.name, done.refused);
         counts.written += 1;
-        if (hooks.game) hooks.game(done.name, text);
+        if (hooks.game) hooks.game(done.name, pieces);
       },
       OnAnalyzeEnd: function () {
         unfinished();
@@ -276,7 +304,7 @@ var BalvekMjai = (function () {
   function save(external, name, done) {
     var events = null, why = null;
     run(external, {
-      game: function (n, text) { events = text; },
+      game: function (n, pieces) { events = pieces.join("\n") + "\n"; },
       refused: function (n, message) { why = message; },
       end: function () {
         if (events === null) return done(why || L10n.text("mjai.notFound", name), false);

@@ -6,7 +6,6 @@ events back and meets the replay's own hands and scores.
 
 usage: mjai_e2e.py BIN_DIR [unittest arguments, e.g. Mjai.test_every_event_kind]
 """
-import gzip
 import json
 import os
 import sys
@@ -246,12 +245,7 @@ class Reader:
 
 
 class Mjai(E2E):
-    def write_records(self, *records):
-        folder = os.path.join(self.records, "log", "201103")
-        os.makedirs(folder, exist_ok=True)
-        for name, text in records:
-            with open(os.path.join(folder, name + ".mjlog"), "wb") as f:
-                f.write(gzip.compress(text.encode("utf-8")))
+    write_records = review_e2e.Review.write_records
 
     def export(self, *args, code=0, timeout=120):
         status, out, err = self.run_script(MJAI, *args, options=("--quiet",), timeout=timeout)
