@@ -43,6 +43,19 @@ def timed(runner, folder, data, script, *args):
     return elapsed, float(found.group(2)) + float(found.group(3)), int(found.group(1))
 
 
+def folder_options(args, usage):
+    """The arguments of a benchmark over one record folder: BIN_DIR
+    [--games N] [--seed S] [--rounds R] [--folder DIR], as (bin_dir, folder
+    or None, games, seed, rounds); exits with `usage` when they are wrong."""
+    games = int(option(args, "--games", "2000"))
+    seed = option(args, "--seed", "1")
+    rounds = int(option(args, "--rounds", "3"))
+    folder = option(args, "--folder", None)
+    if len(args) != 1:
+        sys.exit(usage)
+    return os.path.abspath(args[0]), folder, games, seed, rounds
+
+
 def records(bin_dir, tmp, folder, games, seed):
     """The record folder given, or one of `games` records that balvek-recgen
     makes with `seed` under `tmp`."""
