@@ -9,7 +9,8 @@ those of DIR) are walked by each run in a fresh data folder, so that the
 statistics replay every record as the export does. The runs take turns for
 R rounds (default 3); each figure is the median of its rounds: wall time and
 CPU time (user + system, all threads) from /usr/bin/time, and the ratio
-against stats.js of the same rounds. On a shared machine the CPU ratio is
+against stats.js of the same rounds. Each run writes its output to a file,
+as a player keeps an export. On a shared machine the CPU ratio is
 the steadier figure. The goal: the export takes at most 1.5 times what the
 statistics take.
 """
@@ -36,7 +37,8 @@ def main():
         for _ in range(rounds):
             for name, script, extra in runs:
                 data = tempfile.mkdtemp(prefix="data-", dir=tmp)
-                seen.setdefault(name, []).append(timed(runner, folder, data, script, *extra))
+                seen.setdefault(name, []).append(timed(runner, folder, data, script, *extra,
+                                                       out=os.path.join(data, "out.json")))
         median = {name: [statistics.median(v[i] for v in values) for i in range(3)] for name, values in seen.items()}
         print("folder %s, %d rounds" % (folder, rounds))
         print("%-8s %9s %9s %11s %10s %12s" % ("run", "wall s", "CPU s", "wall ratio", "CPU ratio", "peak RSS MB"))

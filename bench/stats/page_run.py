@@ -31,11 +31,18 @@ STATS = os.path.join(ROOT, "scripts", "stats.js")
 PAGE = os.path.join(ROOT, "tests", "app", "e2e", "page_headless.js")
 
 
-def timed(runner, folder, data, script, *args):
+def timed(runner, folder, data, script, *args, out=None):
+    """Wall time, CPU time and peak memory of one run; its standard output
+    goes to the file `out` when given (as a player saves an export), else to
+    the benchmark."""
     env = dict(os.environ, XDG_DATA_HOME=data)
     command = ["/usr/bin/time", "-f", "maxrss_kb=%M cpu=%U+%S", runner, "--quiet", "--record-folder", folder, script, *args]
     start = time.monotonic()
-    done = subprocess.run(command, env=env, capture_output=True)
+    if out:
+        with open(out, "wb") as sink:
+            done = subprocess.run(command, env=env, stdout=sink, stderr=subprocess.PIPE)
+    else:
+        done = subprocess.run(command, env=env, capture_output=True)
     elapsed = time.monotonic() - start
     if done.returncode != 0:
         sys.exit("failed: %s\n%s" % (" ".join(command), done.stderr.decode()[-2000:]))

@@ -303,26 +303,33 @@ var BalvekMjai = (function () {
   // and whether a file was written.
   function save(external, name, done) {
     var events = null, why = null;
-    run(external, {
+    var hooks = {
       game: function (n, pieces) { events = pieces.join("\n") + "\n"; },
       refused: function (n, message) { why = message; },
       end: function () {
         if (events === null) return done(why || L10n.text("mjai.notFound", name), false);
         // The dialog waits for the player: not inside the analyzer's call.
-        setTimeout(function () {
-          var file = external.mjCommand("CREATEINSTANCE::FILE1.0");
-          try {
-            if (!file.open("default", ".txt", L10n.text("mjai.saveTitle", name + ".json"))) return done("", false);
-            file.write(events);
-            file.close();
-            done(L10n.text("mjai.saved", events.split("\n").length - 1), true);
-          } catch (e) {
-            file.close();
-            done(L10n.text("mjai.notSaved", e.message), false);
-          }
-        }, 0);
+        setTimeout(function () { write(external, name, events, done); }, 0);
       }
-    }, name);
+    };
+    try {
+      run(external, hooks, name);
+    } catch (e) {
+      done(L10n.text("mjai.notSaved", e.message), false);
+    }
+  }
+
+  function write(external, name, events, done) {
+    var file = external.mjCommand("CREATEINSTANCE::FILE1.0");
+    try {
+      if (!file.open("default", ".txt", L10n.text("mjai.saveTitle", name + ".json"))) return done("", false);
+      file.write(events);
+      file.close();
+      done(L10n.text("mjai.saved", events.split("\n").length - 1), true);
+    } catch (e) {
+      file.close();
+      done(L10n.text("mjai.notSaved", e.message), false);
+    }
   }
 
   return { pai: pai, Game: Game, run: run, save: save, isThree: isThree };
