@@ -252,6 +252,19 @@
     document.title = text("replay.titleStep", roundText(step.table.scene.seed), index + 1, page.steps.length);
   }
 
+  // Export (mjai): the game's events saved where the player chooses.
+  function exportMjai(record) {
+    var button = $("mjai"), status = $("status");
+    button.disabled = true;
+    status.classList.remove("error");
+    status.textContent = text("mjai.saving");
+    BalvekMjai.save(window.external, record, function (message, saved) {
+      button.disabled = false;
+      status.textContent = message;
+      status.classList.toggle("error", !saved && message !== "");
+    });
+  }
+
   var view = {
     loaded: function (g) { $("status").textContent = ""; drawGame(g); },
     show: show,
@@ -281,6 +294,8 @@
   }, true);
 
   var record = ReplayPage.recordFromQuery(location.search);
+  $("mjai").disabled = !record;
+  $("mjai").addEventListener("click", function () { exportMjai(record); });
   if (!record) {
     view.failed(text("replay.noRecord"));
   } else {

@@ -325,3 +325,15 @@ L10n.add("en", {
   "yaku.53": "Ura dora",
   "yaku.54": "Aka dora"
 });
+
+// ---- mjai.: the games written as mjai events.
+L10n.add("en", {
+  "mjai.export": "Export (mjai)",
+  "mjai.saveTitle": "Export the game as mjai events: {0}",
+  "mjai.saving": "Writing the game as mjai events…",
+  "mjai.saved": "The game was saved as mjai events ({0} lines).",
+  "mjai.notSaved": "The game was not saved: {0}",
+  "mjai.threePlayers": "{0}: a three-player game cannot be written as mjai events (the format has four seats only).",
+  "mjai.unreadable": "{0}: the record could not be replayed; it was not written.",
+  "mjai.notFound": "{0}: the record was not found."
+});

@@ -324,3 +324,15 @@ L10n.add("ja", {
   "yaku.53": "裏ドラ",
   "yaku.54": "赤ドラ"
 });
+
+// ---- mjai.: 牌譜のmjai形式での書き出し
+L10n.add("ja", {
+  "mjai.export": "mjai形式で書き出す",
+  "mjai.saveTitle": "対局をmjai形式で書き出す: {0}",
+  "mjai.saving": "対局をmjai形式で書き出しています…",
+  "mjai.saved": "対局をmjai形式で保存しました（{0}行）。",
+  "mjai.notSaved": "保存できませんでした: {0}",
+  "mjai.threePlayers": "{0}: 三人麻雀の対局はmjai形式に書き出せません（四人用の形式です）。",
+  "mjai.unreadable": "{0}: 牌譜を再生できなかったため、書き出していません。",
+  "mjai.notFound": "{0}: 牌譜が見つかりません。"
+});
