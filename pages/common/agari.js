@@ -239,7 +239,15 @@ var BalvekAgari = (function () {
     return parts.join(" ");
   }
 
-  function ask(external, q) { return JSON.parse(String(external.mjCalcAgari(text(q)))); }
+  // A hand that does not win answers as a win of nothing.
+  function ask(external, q) {
+    var a = JSON.parse(String(external.mjCalcAgari(text(q))));
+    if (a.agari === false) {
+      return { agari: false, yaku: [], yakuman: [], fu: 0, han: 0, points: 0, limit: 0, sc: [0, 0, 0, 0],
+               fuParts: [] };
+    }
+    return a;
+  }
 
   // ---- meld codes ------------------------------------------------------------------
 
@@ -281,12 +289,50 @@ var BalvekAgari = (function () {
     return out;
   }
 
+  // ---- what a win pays -------------------------------------------------------------
+
+  // Whether an answer is a win that pays: one with a yaku or a yakuman.
+  function pays(a) { return !!a.agari && (a.han > 0 || a.yakuman.length > 0); }
+
+  // What the others pay a win of `who` off `from` (a draw when equal), from
+  // the answer's score changes: {total, ron} on a claim, {total, dealer,
+  // others} on a draw (`dealer` absent when the winner deals).
+  function payments(answer, who, from, oya, seats) {
+    var out = { total: answer.sc[who] };
+    if (from !== who) {
+      out.ron = -answer.sc[from];
+      return out;
+    }
+    for (var seat = 0; seat < seats; ++seat) {
+      if (seat === who) continue;
+      if (seat === oya) out.dealer = -answer.sc[seat];
+      else out.others = -answer.sc[seat];
+    }
+    return out;
+  }
+
+  // The texts of a win (need l10n.js and, for the fu parts, tiles.js):
+  // what it pays ("mangan 8000 points (2000 / 4000)"), and one fu part.
+  function valueText(answer, pay) {
+    if (!pays(answer)) return L10n.text("hand.noYaku");
+    var paid = pay.ron !== undefined ? String(pay.ron) : pay.dealer === undefined ?
+        L10n.text("hand.payAll", pay.others) : L10n.text("hand.payEach", pay.others, pay.dealer);
+    return (answer.limit ? L10n.text("hand.limit." + answer.limit) + " " : "") +
+           L10n.text("hand.points", answer.points) + " (" + paid + ")";
+  }
+
+  function fuPartText(part) {
+    var name = L10n.text("hand.fu." + part[0]);
+    if (part.length > 2) name += " " + BalvekTiles.kindLabel(part[2]);
+    return L10n.text("hand.fuPart", name, part[1]);
+  }
+
   // The value of a ready hand's best wait: the one paying most on a claim,
   // then on a draw; null when no wait pays.
   function bestWait(waits) {
     var best = null;
     (waits || []).forEach(function (w) {
-      if (!w.ron.agari || !w.ron.han && !w.ron.yakuman.length) return;
+      if (!pays(w.ron) && !pays(w.tsumo)) return;
       if (!best || w.ron.points > best.ron.points ||
           (w.ron.points === best.ron.points && w.tsumo.points > best.tsumo.points)) best = w;
     });
@@ -294,6 +340,7 @@ var BalvekAgari = (function () {
   }
 
   return { Situation: Situation, follow: follow, text: text, ask: ask, recorded: recorded, differences: differences,
-           bestWait: bestWait, meldKind: meldKind, WALL_DRAWS: WALL_DRAWS,
+           bestWait: bestWait, pays: pays, payments: payments, valueText: valueText, fuPartText: fuPartText,
+           meldKind: meldKind, WALL_DRAWS: WALL_DRAWS,
            CHI: CHI, PON: PON, NUKI: NUKI, ANKAN: ANKAN, MINKAN: MINKAN, CHAKAN: CHAKAN };
 })();
