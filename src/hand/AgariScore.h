@@ -108,3 +108,19 @@ struct AgariResult {
 AgariResult CalcAgari(const AgariHand& hand);
 
 }  // namespace balvek::hand
+
+namespace balvek::hand {
+
+// What each wait of a 3n+1 hand pays. `hand` holds the hand without a winning
+// tile; its situation's riichi and double riichi count, the rest not.
+struct MachiValue {
+  std::uint8_t kind;
+  AgariResult ron;    // claimed from the next seat
+  AgariResult tsumo;  // drawn
+};
+using MachiValues = FixedList<MachiValue, 13>;
+// Returns the shanten number of the closed tiles; the waits, ascending, only
+// for a ready hand, and not a kind the hand holds all four of.
+int CalcMachiValues(const AgariHand& hand, MachiValues& out);
+
+}  // namespace balvek::hand

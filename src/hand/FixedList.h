@@ -23,6 +23,7 @@ class FixedList {
   void clear() { size_ = 0; }
   bool full() const { return size_ == N; }
   std::size_t size() const { return size_; }
+  static constexpr std::size_t capacity() { return N; }
   bool empty() const { return size_ == 0; }
   T* begin() { return values_.data(); }
   T* end() { return values_.data() + size_; }
