@@ -139,8 +139,8 @@ var BalvekAgari = (function () {
   // What the scorer needs of a win of `who` on a tile of `from` (a draw when
   // equal): `closed` the winner's closed tiles as the hand holds them (with
   // the tile drawn; without the tile claimed), `ura` the ura indicators.
-  // Call it once per win, in the record's order: the riichi sticks go to the
-  // first winner of a discard.
+  // Call it once per win, in the record's order: the honba and the riichi
+  // sticks go to the first winner of a discard.
   Situation.prototype.win = function (who, from, closed, ura) {
     var tsumo = who === from, last = this.last || { what: "", tile: -1 };
     var machi = tsumo ? this.drawn[who] : last.tile;
@@ -157,13 +157,14 @@ var BalvekAgari = (function () {
     if (tsumo && !this.called && this.discards[who] === 0) flags.push("tenhou");
     // A riichi discard that is claimed puts no stick down.
     this.stickDue = -1;
-    var kyotaku = this.wins === 0 ? this.sticks : 0;
+    // The honba and the sticks are paid to the first winner of a discard alone.
+    var first = this.wins === 0;
     this.wins += 1;
     var hai = Array.prototype.slice.call(closed);
     if (!tsumo) hai.push(machi);
     var q = { hai: hai, m: this.melds[who].slice(), machi: machi, who: who, from: from, oya: this.oya,
-              bakaze: this.bakaze, dora: this.dora.slice(), type: this.gameType, honba: this.honba,
-              kyotaku: kyotaku, flags: flags };
+              bakaze: this.bakaze, dora: this.dora.slice(), type: this.gameType, honba: first ? this.honba : 0,
+              kyotaku: first ? this.sticks : 0, flags: flags };
     if (ura && ura.length && this.riichi[who] === 2) q.ura = Array.prototype.slice.call(ura);
     if (this.pao[who] >= 0 && this.pao[who] !== who) q.pao = this.pao[who];
     return q;
