@@ -15,13 +15,12 @@ var BalvekAgari = (function () {
   "use strict";
 
   var CHI = 0, PON = 1, NUKI = 2, ANKAN = 4, MINKAN = 5, CHAKAN = 6;
+  var DISCARD = -1;  // in place of a meld type: the last event was a discard
   // Draws a round's live wall gives (the dead wall's 14 tiles apart, the
   // hands dealt): each kan or North set aside draws its replacement from the
   // dead wall, which takes one more tile from the live wall's end, so the
   // draws of a round never pass these.
   var WALL_DRAWS = { 4: 136 - 14 - 4 * 13, 3: 108 - 14 - 3 * 13 };
-
-  function isKan(type) { return type === ANKAN || type === MINKAN || type === CHAKAN; }
 
   function filled(seats, value) {
     var out = [];
@@ -32,8 +31,13 @@ var BalvekAgari = (function () {
   // ---- the situation of a round ------------------------------------------------
 
   // Follows one game's rounds; `gameType` as the record's (bit 0x10: three
-  // players). Feed it every event (sceneBegin, tsumo, dahai, naki, reach,
-  // dora); win() then says what the scorer needs of each win.
+  // players). Feed it the discards, calls, riichi declarations and new dora
+  // indicators of every round (sceneBegin, dahai, naki, reach, addDora);
+  // win() then says what the scorer needs of each win. The draws are not
+  // needed: each draw is followed by a discard but for those that win or
+  // make a kan (or set a North aside), and a chi or a pon is a discard
+  // without a draw, so the discards and calls count the draws. (Draws are
+  // as many events as discards, and a run over a folder is quicker without.)
   function Situation(gameType, three) {
     this.gameType = gameType;
     this.three = three === undefined ? (gameType & 0x10) !== 0 : three;
@@ -49,20 +53,21 @@ var BalvekAgari = (function () {
     this.honba = seed1;
     this.sticks = seed2;     // riichi sticks on the table, those of this round once they are down
     this.dora = doraList ? Array.prototype.slice.call(doraList) : [];
-    this.draws = 0;          // draws of the round, replacements after a kan included
+    this.draws = 0;          // draws of the round but a winning one: discards less chi and pon, plus kans
+                             // other than open ones and Norths (each draws a replacement before its discard)
     this.called = false;     // a call has been made in this round
     this.wins = 0;           // wins of the round so far (a double ron has two)
     this.stickDue = -1;      // the seat whose riichi stick goes down unless its discard wins
-    this.last = null;        // the last draw, discard or call: {what, who, tile, type}
+    // The last discard or call: its seat, tile and meld type (DISCARD for a discard).
+    this.lastWho = -1;
+    this.lastTile = -1;
+    this.lastType = DISCARD;
     this.melds = [[], [], [], []];
     this.discards = filled(n, 0);
     this.riichi = filled(n, 0);     // 1: declared, its discard to come; 2: accepted
     this.double = filled(n, false);
     this.ippatsu = filled(n, false);
     this.beforeChakan = null;       // ippatsu as it was before the last added kan (which may be robbed)
-    this.afterKan = filled(n, false);
-    this.drawn = filled(n, -1);
-    this.rinshan = filled(n, false);  // the seat's last draw came from the dead wall
     this.pao = filled(n, -1);
   };
 
@@ -72,16 +77,8 @@ var BalvekAgari = (function () {
     this.stickDue = -1;
   };
 
-  Situation.prototype.tsumo = function (who, tile) {
-    this.settleStick();
-    this.draws += 1;
-    this.drawn[who] = tile;
-    this.rinshan[who] = this.afterKan[who];
-    this.afterKan[who] = false;
-    this.last = { what: "tsumo", who: who, tile: tile };
-  };
-
   Situation.prototype.dahai = function (who, tile) {
+    this.settleStick();
     if (this.riichi[who] === 1) {
       this.riichi[who] = 2;
       this.ippatsu[who] = true;
@@ -90,7 +87,10 @@ var BalvekAgari = (function () {
       this.ippatsu[who] = false;
     }
     this.discards[who] += 1;
-    this.last = { what: "dahai", who: who, tile: tile };
+    this.draws += 1;
+    this.lastWho = who;
+    this.lastTile = tile;
+    this.lastType = DISCARD;
   };
 
   Situation.prototype.reach = function (who) {
@@ -130,33 +130,38 @@ var BalvekAgari = (function () {
       var kind = tiles[0] >> 2;
       if (kind >= 27 && completesGroup(melds, kind)) this.pao[who] = (who + from) % 4;
     }
-    if (isKan(type) || type === NUKI) this.afterKan[who] = true;
+    if (type === CHI || type === PON) this.draws -= 1;
+    else if (type !== MINKAN) this.draws += 1;
     this.called = true;
     for (var s = 0; s < this.ippatsu.length; ++s) this.ippatsu[s] = false;
-    this.last = { what: "naki", who: who, tile: tiles[0], type: type };
+    this.lastWho = who;
+    this.lastTile = tiles[0];
+    this.lastType = type;
   };
 
   // What the scorer needs of a win of `who` on a tile of `from` (a draw when
-  // equal): `closed` the winner's closed tiles as the hand holds them (with
-  // the tile drawn; without the tile claimed), `ura` the ura indicators.
-  // Call it once per win, in the record's order: the honba and the riichi
-  // sticks go to the first winner of a discard.
+  // equal): `closed` the winner's closed tiles in the hand object's order
+  // (on a draw the tile drawn is the last; a claimed tile is not among
+  // them), `ura` the ura indicators. Call it once per win, in the record's
+  // order: the honba and the riichi sticks go to the first winner of a discard.
   Situation.prototype.win = function (who, from, closed, ura) {
-    var tsumo = who === from, last = this.last || { what: "", tile: -1 };
-    var machi = tsumo ? this.drawn[who] : last.tile;
-    var robbed = !tsumo && last.what === "naki";
+    var tsumo = who === from, lastType = this.lastType, discard = lastType === DISCARD && this.lastWho >= 0;
+    var machi = tsumo ? closed[closed.length - 1] : this.lastTile;
+    var robbed = !tsumo && lastType !== DISCARD;
+    // A riichi discard that is claimed puts no stick down; one that is not, does.
+    if (tsumo || from !== this.stickDue || !discard) this.settleStick();
+    this.stickDue = -1;
     var flags = [];
     if (this.riichi[who] === 2) flags.push(this.double[who] ? "double" : "riichi");
-    var ippatsu = robbed && last.type === CHAKAN && this.beforeChakan ? this.beforeChakan : this.ippatsu;
+    var ippatsu = robbed && lastType === CHAKAN && this.beforeChakan ? this.beforeChakan : this.ippatsu;
     if (this.riichi[who] === 2 && ippatsu[who]) flags.push("ippatsu");
-    var lastTile = this.draws >= WALL_DRAWS[this.seats];
-    if (tsumo && this.rinshan[who]) flags.push("rinshan");
+    var afterKan = tsumo && this.lastWho === who && lastType !== DISCARD && lastType !== CHI && lastType !== PON;
+    var lastTile = this.draws + (tsumo ? 1 : 0) >= WALL_DRAWS[this.seats];
+    if (afterKan) flags.push("rinshan");
     else if (tsumo && lastTile) flags.push("haitei");
-    if (!tsumo && lastTile && last.what === "dahai") flags.push("houtei");
+    if (!tsumo && lastTile && discard) flags.push("houtei");
     if (robbed) flags.push("chankan");
     if (tsumo && !this.called && this.discards[who] === 0) flags.push("tenhou");
-    // A riichi discard that is claimed puts no stick down.
-    this.stickDue = -1;
     // The honba and the sticks are paid to the first winner of a discard alone.
     var first = this.wins === 0;
     this.wins += 1;
@@ -209,7 +214,6 @@ var BalvekAgari = (function () {
       }
       sit.sceneBegin(s0, s1, s2, doraList);
     });
-    wrap(options, "OnTsumo", function (who, tile) { state.situation.tsumo(who, tile); });
     wrap(options, "OnDahai", function (who, tile) { state.situation.dahai(who, tile); });
     wrap(options, "OnNaki", function (who, m, type, from, t0) { state.situation.naki(who, m, type, from, [t0]); });
     wrap(options, "OnReach", function (who) { state.situation.reach(who); });
@@ -227,17 +231,13 @@ var BalvekAgari = (function () {
 
   // The question as the scorer reads it; empty lists are left out.
   function text(q) {
-    var parts = [];
-    FIELDS.forEach(function (name) {
-      var v = q[name];
-      if (v === undefined || v === null) return;
-      if (Array.isArray(v)) {
-        if (!v.length) return;
-        v = v.join(",");
-      }
-      parts.push(name + "=" + v);
-    });
-    return parts.join(" ");
+    var out = "";
+    for (var i = 0; i < FIELDS.length; ++i) {
+      var v = q[FIELDS[i]];
+      if (v === undefined || v === null || (Array.isArray(v) && !v.length)) continue;
+      out += (out ? " " : "") + FIELDS[i] + "=" + v;  // a list joins with commas
+    }
+    return out;
   }
 
   // A hand that does not win answers as a win of nothing.
@@ -274,19 +274,31 @@ var BalvekAgari = (function () {
     return out;
   }
 
-  function byId(a, b) { return a[0] - b[0]; }
-  function sortedPairs(list) { return list.map(function (p) { return [p[0], p[1]]; }).sort(byId); }
-  function sortedIds(list) { return list.slice().sort(function (a, b) { return a - b; }); }
+  // Lists of [id, han] pairs, or of ids, equal whatever their order.
+  function samePairs(a, b) {
+    if (a.length !== b.length) return false;
+    for (var i = 0; i < a.length; ++i) {
+      var j = 0;
+      while (j < b.length && (b[j][0] !== a[i][0] || b[j][1] !== a[i][1])) ++j;
+      if (j === b.length) return false;
+    }
+    return true;
+  }
+  function sameIds(a, b) {
+    return a.length === b.length && a.slice().sort().join() === b.slice().sort().join();
+  }
 
-  // The names of the figures where two results differ: "yaku", "yakuman",
-  // "fu", "points", "limit", "sc"; empty when they agree.
+  // The names of the figures where two results differ: "agari", "yaku",
+  // "yakuman", "fu", "points", "limit", "sc"; empty when they agree.
   function differences(ours, theirs) {
     var out = [];
     if (!ours.agari) return ["agari"];
-    if (JSON.stringify(sortedPairs(ours.yaku)) !== JSON.stringify(sortedPairs(theirs.yaku))) out.push("yaku");
-    if (sortedIds(ours.yakuman).join() !== sortedIds(theirs.yakuman).join()) out.push("yakuman");
-    ["fu", "points", "limit"].forEach(function (f) { if (ours[f] !== theirs[f]) out.push(f); });
-    if (ours.sc.join() !== theirs.sc.join()) out.push("sc");
+    if (!samePairs(ours.yaku, theirs.yaku)) out.push("yaku");
+    if (!sameIds(ours.yakuman, theirs.yakuman)) out.push("yakuman");
+    if (ours.fu !== theirs.fu) out.push("fu");
+    if (ours.points !== theirs.points) out.push("points");
+    if (ours.limit !== theirs.limit) out.push("limit");
+    for (var s = 0; s < 4; ++s) if (ours.sc[s] !== theirs.sc[s]) return out.concat(["sc"]);
     return out;
   }
 
