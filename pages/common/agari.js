@@ -240,12 +240,19 @@ var BalvekAgari = (function () {
     return out;
   }
 
-  // A hand that does not win answers as a win of nothing.
+  // A hand that does not win answers as a win of nothing; so does one the
+  // scorer refuses (a record's impossible hand), with the scorer's message
+  // in `error`.
   function ask(external, q) {
-    var a = JSON.parse(String(external.mjCalcAgari(text(q))));
+    var a;
+    try {
+      a = JSON.parse(String(external.mjCalcAgari(text(q))));
+    } catch (e) {
+      a = { agari: false, error: String(e.message || e) };
+    }
     if (a.agari === false) {
       return { agari: false, yaku: [], yakuman: [], fu: 0, han: 0, points: 0, limit: 0, sc: [0, 0, 0, 0],
-               fuParts: [] };
+               fuParts: [], error: a.error };
     }
     return a;
   }
@@ -334,6 +341,12 @@ var BalvekAgari = (function () {
            L10n.text("hand.points", answer.points) + " (" + paid + ")";
   }
 
+  // One wait in short: "3m: 2000 / 2700" (its points claimed / drawn).
+  function waitText(w) {
+    var points = function (a) { return pays(a) ? String(a.points) : L10n.text("hand.noYaku"); };
+    return L10n.text("hand.waitValue", BalvekTiles.kindLabel(w.kind), points(w.ron), points(w.tsumo));
+  }
+
   function fuPartText(part) {
     var name = L10n.text("hand.fu." + part[0]);
     if (part.length > 2) name += " " + BalvekTiles.kindLabel(part[2]);
@@ -353,7 +366,8 @@ var BalvekAgari = (function () {
   }
 
   return { Situation: Situation, follow: follow, text: text, ask: ask, recorded: recorded, differences: differences,
-           bestWait: bestWait, pays: pays, payments: payments, valueText: valueText, fuPartText: fuPartText,
+           bestWait: bestWait, pays: pays, payments: payments, valueText: valueText, waitText: waitText,
+           fuPartText: fuPartText,
            meldKind: meldKind, WALL_DRAWS: WALL_DRAWS,
            CHI: CHI, PON: PON, NUKI: NUKI, ANKAN: ANKAN, MINKAN: MINKAN, CHAKAN: CHAKAN };
 })();

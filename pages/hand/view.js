@@ -99,14 +99,6 @@
     });
   }
 
-  function waitsSummary(waits) {
-    return waits.map(function (w) {
-      var ron = scores(w.ron) ? String(w.ron.points) : text("hand.noYaku");
-      var tsumo = scores(w.tsumo) ? String(w.tsumo.points) : text("hand.noYaku");
-      return text("hand.waitValue", BalvekTiles.kindLabel(w.kind), ron, tsumo);
-    }).join(", ");
-  }
-
   function drawDiscards(discards, settings) {
     var body = $("discards").tBodies[0];
     body.textContent = "";
@@ -115,7 +107,7 @@
       tr.appendChild(kindCell("th", d.kind));
       tr.appendChild(element("td", "number", String(d.shanten)));
       tr.appendChild(element("td", "number", String(d.acceptance)));
-      tr.appendChild(element("td", "", d.waits ? (d.waits.length ? waitsSummary(d.waits) : text("replay.noWaits"))
+      tr.appendChild(element("td", "", d.waits ? (d.waits.length ? d.waits.map(BalvekAgari.waitText).join(", ") : text("replay.noWaits"))
                                                : ""));
       body.appendChild(tr);
     });

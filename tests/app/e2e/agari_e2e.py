@@ -168,6 +168,26 @@ class Agari(E2E):
         self.assertEqual(wins[1]["sc"], [-8000, -16000, 32000, -8000])
         self.assertIn([0, 1], wins[2]["yaku"])
 
+    def test_viewer_values_equal_agari_js_and_the_calculator(self):
+        self.generate(4, seed=5)
+        ours = json.loads(self.script(AGARI, "--json"))
+        ready = candidates = 0
+        for r in ours["records"]:
+            with self.subTest(record=r["name"]):
+                seen = json.loads(self.script("replay_values.js", r["name"]))
+                self.assertIsNone(seen["failed"])
+                self.assertEqual(seen["differ"], [])
+                keys = ("round", "who", "fromWho")
+                self.assertEqual([[w[k] for k in keys] for w in seen["wins"]], [[w[k] for k in keys] for w in r["wins"]])
+                for viewer, script in zip(seen["wins"], r["wins"]):
+                    self.assertEqual({k: viewer["ours"][k] for k in script if k not in keys},
+                                     {k: script[k] for k in script if k not in keys})
+                    self.assertIsInstance(viewer["differs"], list)
+                ready += seen["ready"]
+                candidates += seen["candidates"]
+        self.assertGreater(ready, 20)
+        self.assertGreater(candidates, 20)
+
     def hand(self, hand, *settings):
         return json.loads(self.script(HAND, "--json", hand, *settings))
 
