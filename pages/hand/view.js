@@ -62,12 +62,8 @@
     answer.yaku.forEach(function (y) { yaku.appendChild(element("li", "", text("yaku." + y[0]) + " " + text("replay.han", y[1]))); });
     if (!answer.yaku.length && !answer.yakuman.length) yaku.appendChild(element("li", "", text("hand.noYaku")));
     box.appendChild(yaku);
-    if (answer.fuParts.length) {
-      var parts = element("ul", "fu");
-      parts.setAttribute("aria-label", text("hand.fuParts"));
-      answer.fuParts.forEach(function (p) { parts.appendChild(element("li", "", BalvekAgari.fuPartText(p))); });
-      box.appendChild(parts);
-    }
+    if (answer.fuParts.length)
+      box.appendChild(element("p", "fu", text("hand.fuParts") + ": " + answer.fuParts.map(BalvekAgari.fuPartText).join(", ")));
     if (!answer.yakuman.length) box.appendChild(element("p", "total", text("hand.fuHan", answer.fu, answer.han)));
     box.appendChild(element("p", "points", pointsText(answer, settings, tsumo)));
     var dealer = BalvekCalculator.dealerOf(settings) === 0;
@@ -212,5 +208,8 @@
   form.addEventListener("change", draw);
   $("win").addEventListener("change", draw);
   draw();
-  $("hand").focus();
+  // The hand's box takes the keys once the page has been drawn: a text box
+  // focused before the first drawing kept the page from being drawn at all
+  // under a Japanese locale.
+  requestAnimationFrame(function () { setTimeout(function () { $("hand").focus(); }, 0); });
 })();
