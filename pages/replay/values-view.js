@@ -38,7 +38,7 @@ var ReplayValuesView = (function () {
     box.appendChild(list);
     if (a.fuParts.length) box.appendChild(element("p", "fu", a.fuParts.map(BalvekAgari.fuPartText).join(", ")));
     if (!a.yakuman.length) box.appendChild(element("p", "", text("hand.fuHan", a.fu, a.han)));
-    box.appendChild(element("p", "", text("replay.fuPoints", a.fu, a.points.toLocaleString())));
+    box.appendChild(element("p", "", text("hand.points", a.points.toLocaleString())));
     return box;
   }
 
