@@ -14,12 +14,11 @@ steadier figure). The goal is agari.js at most 1.3 times stats.js.
 """
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stats"))
-from page_run import option, timed  # noqa: E402  (the statistics benchmark's runs and options)
+from page_run import folder_options, option, records_folder, timed  # noqa: E402  (the statistics benchmark's runs and options)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUNS = [("stats", os.path.join(ROOT, "scripts", "stats.js")), ("agari", os.path.join(ROOT, "scripts", "agari.js"))]
@@ -27,19 +26,13 @@ RUNS = [("stats", os.path.join(ROOT, "scripts", "stats.js")), ("agari", os.path.
 
 def main():
     args = sys.argv[1:]
-    games = int(option(args, "--games", "2000"))
-    seed = option(args, "--seed", "1")
+    records = folder_options(args)
     rounds = int(option(args, "--rounds", "3"))
-    folder = option(args, "--folder", None)
     if len(args) != 1:
         sys.exit(__doc__)
-    bin_dir = os.path.abspath(args[0])
-    runner = os.path.join(bin_dir, "balvek-script")
     with tempfile.TemporaryDirectory(prefix="balvek-bench-") as tmp:
-        if not folder:
-            folder = os.path.join(tmp, "records")
-            subprocess.run([os.path.join(bin_dir, "balvek-recgen"), folder, "--games", str(games), "--seed", seed],
-                           check=True, capture_output=True)
+        folder = records_folder(records, os.path.abspath(args[0]), tmp)
+        runner = os.path.join(os.path.abspath(args[0]), "balvek-script")
         seen = {}
         for _ in range(rounds):
             for name, script in RUNS:

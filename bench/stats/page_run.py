@@ -52,6 +52,21 @@ def option(args, name, default):
     return value
 
 
+def folder_options(args):
+    """The options --folder, --games (default 2000) and --seed (default 1), taken from `args`."""
+    return option(args, "--folder", None), option(args, "--games", "2000"), option(args, "--seed", "1")
+
+
+def records_folder(options, bin_dir, tmp):
+    """The folder of --folder, else the games generated into `tmp`."""
+    folder, games, seed = options
+    if not folder:
+        folder = os.path.join(tmp, "records")
+        subprocess.run([os.path.join(bin_dir, "balvek-recgen"), folder, "--games", games, "--seed", seed],
+                       check=True, capture_output=True)
+    return folder
+
+
 def main():
     args = sys.argv[1:]
     baseline = option(args, "--baseline", None)
