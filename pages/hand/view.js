@@ -149,7 +149,9 @@
       var r = result.win.ron, t = result.win.tsumo;
       return text("hand.title.complete", scores(r) ? r.points : 0, scores(t) ? t.points : 0);
     }
-    if (result.syanten === 0 && result.waits) return text("hand.title.ready", result.waits.length);
+    if (result.syanten === 0) {
+      return result.waits ? text("hand.title.ready", result.waits.length) : text("hand.title.readyAfterDiscard");
+    }
     return text("hand.title.syanten", result.syanten);
   }
 
@@ -179,7 +181,7 @@
       drawWin($("ronWin"), result.win.ron, false, s);
       drawWin($("tsumoWin"), result.win.tsumo, true, s);
     }
-    $("waitsPart").hidden = !result.waits;
+    $("waitsPart").hidden = !(result.waits && result.waits.length);
     if (result.waits) drawWaits(result.waits, s);
     $("discardsPart").hidden = !result.discards;
     if (result.discards) drawDiscards(result.discards, s);
@@ -207,9 +209,8 @@
   });
   form.addEventListener("change", draw);
   $("win").addEventListener("change", draw);
+  // The hand's box is the first stop of Tab; it is not focused by itself:
+  // a text box focused as the page opened kept the page from being drawn
+  // under a Japanese locale (no input method on the test's display).
   draw();
-  // The hand's box takes the keys once the page has been drawn: a text box
-  // focused before the first drawing kept the page from being drawn at all
-  // under a Japanese locale.
-  requestAnimationFrame(function () { setTimeout(function () { $("hand").focus(); }, 0); });
 })();

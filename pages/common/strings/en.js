@@ -330,6 +330,7 @@ L10n.add("en", {
   "hand.title.error": "no hand",
   "hand.title.complete": "complete, ron {0}, tsumo {1}",
   "hand.title.ready": "ready, {0} waits",
+  "hand.title.readyAfterDiscard": "ready after a discard",
   "hand.title.syanten": "{0} shanten",
   "hand.handLabel": "Hand",
   "hand.handHelp": "Write the closed tiles as digits followed by their suit: m, p and s for the three suits, z for the honors (1z to 7z: east, south, west, north, white, green, red), 0 for a red five; for example 123m406p789s11z55s. With 14 tiles the last one written is the winning tile.",

@@ -329,6 +329,7 @@ L10n.add("ja", {
   "hand.title.error": "手牌なし",
   "hand.title.complete": "和了 ロン{0} ツモ{1}",
   "hand.title.ready": "聴牌 {0}種待ち",
+  "hand.title.readyAfterDiscard": "打牌で聴牌",
   "hand.title.syanten": "{0}向聴",
   "hand.handLabel": "手牌",
   "hand.handHelp": "門前の牌を数字と種類で書きます。m・p・s は萬子・筒子・索子、z は字牌（1z〜7z: 東・南・西・北・白・發・中）、0 は赤五です。例: 123m406p789s11z55s。14枚のときは最後に書いた牌が和了牌です。",
