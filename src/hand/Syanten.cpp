@@ -34,33 +34,32 @@ constexpr std::uint64_t YaochuBytes(int at) {
 constexpr std::uint64_t kYaochuBytes[] = {YaochuBytes(0), YaochuBytes(8), YaochuBytes(16), YaochuBytes(24),
                                           YaochuBytes(32)};
 
-// What the count vector holds as a whole, for the domain check and the seven
-// pairs and thirteen orphans forms; sums are kept per byte and added at the end.
-class Tally {
- public:
-  explicit Tally(std::span<const std::uint8_t, kKinds> counts) {
-    ForEachCountWord(counts, [this](const CountWord& w, int at) {
-      over_ |= w.over;
-      tiles_ += w.tiles;
-      present_ += w.present;
-      pairs_ += w.pair;
-      yaochu_ += w.present & kYaochuBytes[at / 8];
-      yaochuPairs_ |= w.pair & kYaochuBytes[at / 8];
-      quads_ |= w.quad;
-    });
-  }
-  // Until this holds the sums below mean nothing.
-  bool InDomain() const { return over_ == 0 && Tiles() <= 14; }
-  int Tiles() const { return SumBytes(tiles_); }
-  int Kinds() const { return SumBytes(present_); }
-  int Pairs() const { return SumBytes(pairs_); }
-  int YaochuKinds() const { return SumBytes(yaochu_); }
-  bool YaochuPair() const { return yaochuPairs_ != 0; }
-  bool AnyQuad() const { return quads_ != 0; }
-
- private:
-  std::uint64_t over_ = 0, tiles_ = 0, present_ = 0, pairs_ = 0, yaochu_ = 0, yaochuPairs_ = 0, quads_ = 0;
+// What the seven pairs and thirteen orphans forms and the quad rule read of
+// the whole hand.
+struct Totals {
+  int tiles, kinds, pairs, yaochuKinds;
+  bool yaochuPair, anyQuad;
 };
+
+// Reads the totals, summed per byte and added at the end; false, with
+// `totals` meaning nothing, for a hand outside the domain (a count above 4,
+// more than 14 tiles). The sums are locals: the counts are bytes, which may
+// alias anything the sums were kept in, and would have them stored after
+// every word.
+bool ReadTotals(std::span<const std::uint8_t, kKinds> counts, Totals& totals) {
+  std::uint64_t over = 0, tiles = 0, present = 0, pairs = 0, yaochu = 0, yaochuPairs = 0, quads = 0;
+  ForEachCountWord(counts, [&](const CountWord& w, int at) {
+    over |= w.over;
+    tiles += w.tiles;
+    present += w.present;
+    pairs += w.pair;
+    yaochu += w.present & kYaochuBytes[at / 8];
+    yaochuPairs |= w.pair & kYaochuBytes[at / 8];
+    quads |= w.quad;
+  });
+  totals = {SumBytes(tiles), SumBytes(present), SumBytes(pairs), SumBytes(yaochu), yaochuPairs != 0, quads != 0};
+  return over == 0 && totals.tiles <= 14;
+}
 
 // The honors are fixed: a pair is a pair, three or four a set, a lone tile
 // or a fourth copy joins nothing.
@@ -71,10 +70,11 @@ constexpr std::uint32_t kHonorByCount[] = {0, 0x01000000, 0x00000100, 0x00000001
 // A fifth copy (no game's hand) gives nothing; such a hand is never scored.
 std::uint32_t HonorOfCount(int count) { return count <= 4 ? kHonorByCount[count] : 0; }
 
+// The honors' sum of a hand whose counts are all 0..4.
 std::uint32_t HonorSum(const std::uint8_t* counts) {
   std::uint32_t sum = 0;
 #pragma GCC unroll 7
-  for (int i = 0; i < kHonorKinds; ++i) sum += HonorOfCount(counts[i]);
+  for (int i = 0; i < kHonorKinds; ++i) sum += kHonorByCount[counts[i]];
   return sum;
 }
 
@@ -181,19 +181,9 @@ int SparedNoHead(const Suits& suits, int honorPairs, LoneClass honorLone, int bu
   return spared;
 }
 
-// What the seven pairs and thirteen orphans forms and the quad rule read of
-// the whole hand.
-struct Totals {
-  int tiles, kinds, pairs, yaochuKinds;
-  bool yaochuPair, anyQuad;
-};
-
-Totals TotalsOf(const Tally& tally) {
-  return {tally.Tiles(), tally.Kinds(), tally.Pairs(), tally.YaochuKinds(), tally.YaochuPair(), tally.AnyQuad()};
-}
-
-// The shanten number of a hand in the domain from its parts.
-int Score(const Totals& totals, const Honors& honors, const Suits& suits) {
+// The shanten number of a hand in the domain from its parts. Inlined in
+// both callers: a call costs the single evaluation a tenth of its time.
+[[gnu::always_inline]] inline int Score(const Totals& totals, const Honors& honors, const Suits& suits) {
   const int total = totals.tiles;
   int best = kNoSyanten;
   if (total >= 13) {
@@ -224,12 +214,12 @@ int Score(const Totals& totals, const Honors& honors, const Suits& suits) {
 }
 
 int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
-  const Tally tally(counts);
-  if (!tally.InDomain()) return kNoSyanten;
+  Totals totals;
+  if (!ReadTotals(counts, totals)) return kNoSyanten;
   // Four melds and a pair made of no tiles.
   if (noTile) return -1;
   const Suits suits = {&SuitOf(&counts[0]), &SuitOf(&counts[kSuitKinds]), &SuitOf(&counts[2 * kSuitKinds])};
-  return Score(TotalsOf(tally), Honors(HonorSum(&counts[kNumberKinds])), suits);
+  return Score(totals, Honors(HonorSum(&counts[kNumberKinds])), suits);
 }
 
 }  // namespace
@@ -248,11 +238,13 @@ int CalcSyanten(std::span<const std::uint8_t, kSlots> slots) {
 int CalcSyanten(std::span<const std::uint8_t, kKinds> counts) { return Evaluate(counts, false); }
 
 SyantenSwap::SyantenSwap(const CountVector& counts) : counts_(counts) {
-  const Tally tally(counts_);
-  sums_ = {tally.Tiles(), tally.Kinds(), tally.Pairs(), tally.YaochuKinds(), 0, 0};
+  Totals totals;
+  ReadTotals(counts_, totals);
+  sums_ = {totals.tiles, totals.kinds, totals.pairs, totals.yaochuKinds, 0, 0};
   over_ = 0;
-  honorSum_ = HonorSum(&counts_[kNumberKinds]);
+  honorSum_ = 0;
   for (int k = 0; k < kKinds; ++k) {
+    if (k >= kNumberKinds) honorSum_ += HonorOfCount(counts_[k]);
     sums_.yaochuPairs += (kYaochuMask >> k & 1) && counts_[k] >= 2;
     sums_.quads += counts_[k] == 4;
     over_ += counts_[k] > 4;
