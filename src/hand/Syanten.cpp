@@ -47,18 +47,21 @@ struct Totals {
 // alias anything the sums were kept in, and would have them stored after
 // every word.
 bool ReadTotals(std::span<const std::uint8_t, kKinds> counts, Totals& totals) {
+  // The flags are gathered unmasked and masked once: bit 7 of a byte of
+  // `over` says its count is above 4, bit 2 of `quads` that it is 4 (or more).
   std::uint64_t over = 0, tiles = 0, present = 0, pairs = 0, yaochu = 0, yaochuPairs = 0, quads = 0;
   ForEachCountWord(counts, [&](const CountWord& w, int at) {
-    over |= w.over;
+    over |= (w.tiles + 0x7B7B7B7B7B7B7B7B) | w.tiles;
     tiles += w.tiles;
     present += w.present;
     pairs += w.pair;
     yaochu += w.present & kYaochuBytes[at / 8];
     yaochuPairs |= w.pair & kYaochuBytes[at / 8];
-    quads |= w.quad;
+    quads |= w.tiles;
   });
-  totals = {SumBytes(tiles), SumBytes(present), SumBytes(pairs), SumBytes(yaochu), yaochuPairs != 0, quads != 0};
-  return over == 0 && totals.tiles <= 14;
+  totals = {SumBytes(tiles), SumBytes(present), SumBytes(pairs), SumBytes(yaochu), yaochuPairs != 0,
+            (quads & 0x0404040404040404) != 0};
+  return (over & 0x8080808080808080) == 0 && totals.tiles <= 14;
 }
 
 // The honors are fixed: a pair is a pair, three or four a set, a lone tile
@@ -134,21 +137,24 @@ std::pair<int, int> CombineRows(const std::array<Scores, 3>& suits, int honorPai
 }
 
 // The same for suits whose rows rise by 2s, then 1s (nearly all): side by
-// side their rises merge, and a budget of k takes the k largest.
-std::pair<int, int> AddRises(const Suits& suits, int honorPairs, int budget) {
+// side their rises merge, and a budget of k takes the k largest. Inlined and
+// unrolled, as is the path to it: this is most of an evaluation's own work.
+[[gnu::always_inline]] inline std::pair<int, int> AddRises(const Suits& suits, int honorPairs, int budget) {
   const auto top = [budget](int twos, int ones) {
     const int sets = std::min(twos, budget);
     return 2 * sets + std::min(ones, budget - sets);
   };
   int twos = 0, ones = honorPairs;
+#pragma GCC unroll 3
   for (const SuitValue* s : suits) twos += s->twos, ones += s->ones;
   int head = honorPairs > 0 ? top(twos, ones - 1) : kNoCut;
+#pragma GCC unroll 3
   for (const SuitValue* s : suits)
     if (s->hasHead) head = std::max(head, top(twos - s->twos + s->headTwos, ones - s->ones + s->headOnes));
   return {top(twos, ones), head};
 }
 
-std::pair<int, int> BestScores(const Suits& suits, int honorPairs, int budget) {
+[[gnu::always_inline]] inline std::pair<int, int> BestScores(const Suits& suits, int honorPairs, int budget) {
   if (suits[0]->concave && suits[1]->concave && suits[2]->concave) return AddRises(suits, honorPairs, budget);
   std::array<Scores, 3> rows;
   for (int s = 0; s < 3; ++s) rows[s] = {RowOf(suits[s]->noHead), RowOf(suits[s]->head)};
@@ -195,7 +201,8 @@ int SparedNoHead(const Suits& suits, int honorPairs, LoneClass honorLone, int bu
 
   // Tiles not given are melds; they and the honor sets leave the number
   // tiles a budget of blocks.
-  const int sets = (14 - total) / 3 + honors.sets;
+  // (Unsigned: total is at most 14, and the division is then two instructions.)
+  const int sets = static_cast<int>(static_cast<unsigned>(14 - total) / 3) + honors.sets;
   const int budget = kBlockBudget - sets;
   const auto [noHead, head] = BestScores(suits, honors.pairs, budget);
   const int withHead = head >= 0 ? 7 - 2 * sets - head : kNoSyanten;
@@ -207,13 +214,14 @@ int SparedNoHead(const Suits& suits, int honorPairs, LoneClass honorLone, int bu
 
   // The honor-quad floor: each honor kind held four times keeps the number
   // up by one (one fewer in a hand of 3n+2 tiles), unless the hand is complete.
-  int floor = honors.quads;
-  if (floor > 0 && total % 3 == 2) --floor;
-  if (cut != -1 && cut < floor) cut = floor;
+  if (honors.quads > 0) {
+    const int floor = honors.quads - (total % 3 == 2);
+    if (cut != -1 && cut < floor) cut = floor;
+  }
   return std::min(best, cut);
 }
 
-int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
+[[gnu::always_inline]] inline int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
   Totals totals;
   if (!ReadTotals(counts, totals)) return kNoSyanten;
   // Four melds and a pair made of no tiles.
