@@ -28,6 +28,7 @@ struct Case {
   Limit limit;
   const char* dora = "";
   const char* ura = "";
+  int type = 0;
 };
 
 AgariSituation Flags(std::string_view flags) {
@@ -102,6 +103,12 @@ const Case kCases[] = {
      16000, Limit::kBaiman},
     {"sanbaiman", "123345567789m22m", {}, "2m", 1, 0, 0, "riichi ippatsu",
      {{1, 1}, {2, 1}, {35, 6}, {52, 3}, {53, 0}}, {}, 40, 11, 24000, Limit::kSanbaiman, "1m", "1z"},
+    {"open tanyao", "234m567p22s", {"chi 345s", "pon 6s"}, "4m", 1, 0, 0, "", {{8, 1}}, {}, 30, 1, 1000,
+     Limit::kNone},
+    {"no open tanyao under type bit 0x04", "234m567p22s", {"chi 345s", "pon 6s"}, "4m", 1, 0, 0, "", {}, {}, 30, 0, 0,
+     Limit::kNone, "", "", kTypeNoKuitan},
+    {"no red five under type bit 0x02", "234m067p345678s22s", {}, "4m", 1, 1, 0, "", {{0, 1}, {7, 1}, {8, 1}}, {}, 20,
+     3, 2700, Limit::kNone, "", "", kTypeNoAka},
     {"a complete hand without yaku", "234m123p567s55z", {"chi 789p"}, "4m", 1, 0, 0, "", {}, {}, 30, 0, 0,
      Limit::kNone},
 
@@ -136,6 +143,7 @@ TEST(AgariScoreTest, YakuFuAndLimitsOfEachHand) {
     hand.from = c.from;
     hand.oya = c.oya;
     hand.situation = Flags(c.flags);
+    hand.type = c.type;
     SetIndicators(hand.dora, c.dora);
     SetIndicators(hand.ura, c.ura);
     const AgariResult r = CalcAgari(hand);
