@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "Cycle.h"
 #include "hand/AgariBuilder.h"
 #include "hand/AgariScore.h"
 #include "hand/Syanten.h"
@@ -69,22 +70,13 @@ const std::vector<AgariHand>& Wins() {
   return wins;
 }
 
-template <class Evaluate>
-void Cycle(benchmark::State& state, Evaluate evaluate) {
-  const std::vector<AgariHand>& wins = Wins();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(evaluate(wins[i]));
-    if (++i == wins.size()) i = 0;
-  }
-}
 
 void CalcAgari(benchmark::State& state) {
-  Cycle(state, [](const AgariHand& h) { return balvek::hand::CalcAgari(h).points; });
+  balvek::bench::Cycle(state, Wins(), [](const AgariHand& h) { return balvek::hand::CalcAgari(h).points; });
 }
 
 void SyantenOfTheSameHands(benchmark::State& state) {
-  Cycle(state, [](const AgariHand& h) {
+  balvek::bench::Cycle(state, Wins(), [](const AgariHand& h) {
     CountVector counts{};
     for (std::uint8_t id : h.hai) ++counts[id / 4];
     return balvek::hand::CalcSyanten(counts);

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "Cycle.h"
 #include "hand/HandTestUtil.h"
 #include "hand/SearchSyanten.h"
 #include "hand/Ukeire.h"
@@ -46,28 +47,19 @@ const std::vector<Decision>& Decisions() {
   return decisions;
 }
 
-template <class Evaluate>
-void Cycle(benchmark::State& state, Evaluate evaluate) {
-  const std::vector<Decision>& decisions = Decisions();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(evaluate(decisions[i]));
-    if (++i == decisions.size()) i = 0;
-  }
-}
 
 void CalcUkeire(benchmark::State& state) {
   std::array<UkeireEntry, kKinds> out;
-  Cycle(state, [&](const Decision& d) { return balvek::hand::CalcUkeire(d.hand, d.seen, out); });
+  balvek::bench::Cycle(state, Decisions(), [&](const Decision& d) { return balvek::hand::CalcUkeire(d.hand, d.seen, out); });
 }
 
 void CalcUkeireBest(benchmark::State& state) {
   std::array<UkeireEntry, kKinds> out;
-  Cycle(state, [&](const Decision& d) { return balvek::hand::CalcUkeireBest(d.hand, d.seen, d.chosen, out); });
+  balvek::bench::Cycle(state, Decisions(), [&](const Decision& d) { return balvek::hand::CalcUkeireBest(d.hand, d.seen, d.chosen, out); });
 }
 
 void FormerSearch(benchmark::State& state) {
-  Cycle(state, [](const Decision& d) { return balvek::testing::SearchSyanten(d.hand, false); });
+  balvek::bench::Cycle(state, Decisions(), [](const Decision& d) { return balvek::testing::SearchSyanten(d.hand, false); });
 }
 
 BENCHMARK(CalcUkeire)->Iterations(20000);

@@ -45,6 +45,18 @@ AgariSituation Flags(std::string_view flags) {
   return s;
 }
 
+// A row's hand with its seats, game type and dora indicators.
+AgariHand Seated(const char* closed, const std::vector<std::string>& calls, const char* machi, int who, int from,
+                 int oya, int type, const char* dora) {
+  AgariHand hand = MakeAgari(closed, calls, machi);
+  hand.who = who;
+  hand.from = from;
+  hand.oya = oya;
+  hand.type = type;
+  SetIndicators(hand.dora, dora);
+  return hand;
+}
+
 YakuPairs PairsOf(const AgariResult& r) {
   YakuPairs pairs;
   for (const YakuHan& y : r.yaku) pairs.emplace_back(y.id, y.han);
@@ -138,13 +150,8 @@ const Case kCases[] = {
 TEST(AgariScoreTest, YakuFuAndLimitsOfEachHand) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    AgariHand hand = MakeAgari(c.closed, c.calls, c.machi);
-    hand.who = c.who;
-    hand.from = c.from;
-    hand.oya = c.oya;
+    AgariHand hand = Seated(c.closed, c.calls, c.machi, c.who, c.from, c.oya, c.type, c.dora);
     hand.situation = Flags(c.flags);
-    hand.type = c.type;
-    SetIndicators(hand.dora, c.dora);
     SetIndicators(hand.ura, c.ura);
     const AgariResult r = CalcAgari(hand);
     EXPECT_TRUE(r.agari);
@@ -192,15 +199,10 @@ const PayCase kPayCases[] = {
 TEST(AgariScoreTest, PaymentsWithHonbaSticksPaoAndThreePlayers) {
   for (const PayCase& c : kPayCases) {
     SCOPED_TRACE(c.what);
-    AgariHand hand = MakeAgari(c.closed, c.calls, c.machi);
-    hand.who = c.who;
-    hand.from = c.from;
-    hand.oya = c.oya;
-    hand.type = c.type;
+    AgariHand hand = Seated(c.closed, c.calls, c.machi, c.who, c.from, c.oya, c.type, c.dora);
     hand.honba = c.honba;
     hand.kyotaku = c.kyotaku;
     hand.pao = c.pao;
-    SetIndicators(hand.dora, c.dora);
     const AgariResult r = CalcAgari(hand);
     EXPECT_EQ(r.points, c.points);
     EXPECT_EQ(r.sc, c.sc);
