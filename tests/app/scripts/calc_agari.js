@@ -53,6 +53,7 @@ var bad = [
   base + " machi=103 from=3 honba=-1",                 // not a number
   base + " machi=103 from=3 honba=1.5",
   base + " machi=103 from=3 dora=136",                 // no tile
+  noDora + " machi=103 from=3 dora=1,2,3,4,5,6",       // six indicators
   base + " machi=102 from=3",                          // machi not in hai
   base + " machi=103 from=4",                          // no seat
   base + " machi=103 from=3 type=16 pao=3",            // no fourth seat with three players
