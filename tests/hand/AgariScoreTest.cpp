@@ -220,3 +220,46 @@ TEST(AgariScoreTest, TilesThatCompleteNoHand) {
 
 }  // namespace
 }  // namespace balvek::hand
+
+namespace balvek::hand {
+namespace {
+
+std::vector<int> WaitKinds(const MachiValues& waits) {
+  std::vector<int> kinds;
+  for (const MachiValue& w : waits) kinds.push_back(w.kind);
+  return kinds;
+}
+
+TEST(AgariScoreTest, WaitValues) {
+  struct Row {
+    const char* what;
+    const char* closed;
+    std::vector<std::string> calls;
+    int syanten;
+    std::vector<int> kinds;
+  };
+  const Row rows[] = {
+      {"two pairs: both waits, each a yakuhai", "123m456p789s1122z", {}, 0, {27, 28}},
+      {"a kind the hand holds all four of is no wait", "23m456p789s55s", {"ankan 1m"}, 0, {3}},
+      {"not ready: six kanchan, no pair", "13579m2468p1357s", {}, 4, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    AgariHand hand = testing::MakeAgari(r.closed, r.calls, "1z");
+    hand.who = 1;
+    hand.situation.riichi = true;
+    hand.situation.ippatsu = true;  // ignored for waits
+    MachiValues waits;
+    EXPECT_EQ(CalcMachiValues(hand, waits), r.syanten);
+    EXPECT_EQ(WaitKinds(waits), r.kinds);
+    for (const MachiValue& w : waits) {
+      // Claimed from the next seat, drawn from all; riichi, never ippatsu.
+      EXPECT_TRUE(w.ron.agari && w.ron.yaku[0].id == yaku::kRiichi && w.ron.sc[2] == -w.ron.points);
+      for (const YakuHan& y : w.tsumo.yaku) EXPECT_NE(y.id, yaku::kIppatsu);
+      EXPECT_TRUE(w.tsumo.agari && w.tsumo.sc[1] == w.tsumo.points);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace balvek::hand
