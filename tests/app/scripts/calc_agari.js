@@ -62,6 +62,8 @@ var bad = [
   "hai=8,8,15,16,24,29,33,44,50,52,60,62,92,96 machi=96 from=3 who=0 oya=1",  // a tile twice
   "hai=8,15,16,24,29,33,44,50,52,60,62,92,96,103 m=42015 machi=103 from=3 who=0 oya=1",  // 17 tiles
   "hai=8,15,16,24,29,33,44,50,52,60,62 m=64517 machi=62 from=3 who=0 oya=1",  // no meld of that code
+  "hai=8,15,16,24,29,33,44,50,52,60,62 m=64512 machi=62 from=3 who=0 oya=1",  // a closed kan of ids 252..255
+  "hai=8,15,16,24,29,33,44,50,52,60,62,92,96,103 m=288 machi=103 from=3 who=0 oya=1 type=16",  // a 1m extracted
   "hai=8,15,16,24,29,33,44,50,52,60,62,92,96 machi=96 from=3 who=0 oya=1",  // 13 tiles to a win
   "hai=8,15,16,24,29,33,44,50,52,60,62,92,96,103 who=0 oya=1",  // 14 tiles to the waits question
   "hai=８ who=0 oya=1",
