@@ -119,6 +119,7 @@ std::optional<AgariQuery> ParseAgariQuery(std::string_view text) {
   hand.from = static_cast<int>(one(kFrom, hand.who));
   hand.oya = static_cast<int>(one(kOya, 0));
   hand.pao = static_cast<int>(one(kPao, -1));
+  if (hand.pao == hand.who) return std::nullopt;
   hand.bakaze = static_cast<int>(one(kBakaze, 0));
   hand.honba = static_cast<int>(one(kHonba, 0));
   hand.kyotaku = static_cast<int>(one(kKyotaku, 0));

@@ -190,6 +190,8 @@ const PayCase kPayCases[] = {
      {0, 2200, -2200, 0}},
     {"three players: North extracted is dora, the 1 of characters indicates the 9", "567p234p345678s99m", {"nuki"},
      "4p", 1, 1, 0, kSanma, 0, 0, -1, 6000, {-4000, 6000, -2000, 0}, "1m"},
+    {"a responsible seat answers for a yakuman only", "234m567p345678s22s", {}, "4m", 1, 2, 0, 0, 0, 0, 3, 2000,
+     {0, 2000, -2000, 0}},
     {"a responsible seat pays all of a tsumo", "555z666z234m99p", {"pon 7z"}, "9p", 1, 1, 0, 0, 1, 0, 2, 32000,
      {0, 32300, -32300, 0}},
     {"and half of a ron, with the honba", "555z666z234m99p", {"pon 7z"}, "9p", 1, 3, 0, 0, 1, 0, 2, 32000,

@@ -58,6 +58,7 @@ var bad = [
   base + " machi=103 from=4",                          // no seat
   base + " machi=103 from=3 type=16 pao=3",            // no fourth seat with three players
   base + " machi=103 from=3 bakaze=4",
+  base + " machi=103 from=3 pao=0",                    // the winner responsible for its own win
   base + " machi=103 from=3  honba=1",                 // two spaces
   "hai=8,8,15,16,24,29,33,44,50,52,60,62,92,96 machi=96 from=3 who=0 oya=1",  // a tile twice
   "hai=8,15,16,24,29,33,44,50,52,60,62,92,96,103 m=42015 machi=103 from=3 who=0 oya=1",  // 17 tiles
