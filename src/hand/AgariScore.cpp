@@ -98,6 +98,8 @@ AgariResult CalcAgari(const AgariHand& hand) {
   for (std::uint16_t code : hand.naki) {
     const std::optional<Naki> naki = DecodeNaki(code);
     if (!naki) return result;
+    for (std::uint8_t id : naki->t)
+      if (id != kNoTile && id >= kTileIds) return result;
     if (naki->type == NakiType::Nuki) {
       ++tiles.nuki;
       continue;

@@ -54,6 +54,15 @@ bool ReadFlags(std::string_view text, AgariSituation& s) {
   return true;
 }
 
+// A code can name tiles past the last id, or extract another tile than a
+// North: no game has such a meld.
+bool IsGameMeld(const Naki& naki) {
+  const int tiles = naki.type == NakiType::Nuki ? 1 : naki.type == NakiType::Chi || naki.type == NakiType::Pon ? 3 : 4;
+  for (int i = 0; i < tiles; ++i)
+    if (naki.t[i] >= kTileIds) return false;
+  return naki.type != NakiType::Nuki || naki.t[0] / 4 == 30;
+}
+
 template <std::size_t N>
 bool FillTiles(const std::vector<long>& ids, FixedList<std::uint8_t, N>& out) {
   if (ids.size() > N) return false;
@@ -110,6 +119,7 @@ std::optional<AgariQuery> ParseAgariQuery(std::string_view text) {
   hand.from = static_cast<int>(one(kFrom, hand.who));
   hand.oya = static_cast<int>(one(kOya, 0));
   hand.pao = static_cast<int>(one(kPao, -1));
+  if (hand.pao == hand.who) return std::nullopt;
   hand.bakaze = static_cast<int>(one(kBakaze, 0));
   hand.honba = static_cast<int>(one(kHonba, 0));
   hand.kyotaku = static_cast<int>(one(kKyotaku, 0));
@@ -121,7 +131,7 @@ std::optional<AgariQuery> ParseAgariQuery(std::string_view text) {
   std::size_t sets = 0;
   for (long code : values[kM]) {
     const std::optional<Naki> naki = DecodeNaki(static_cast<std::uint16_t>(code));
-    if (!naki) return std::nullopt;
+    if (!naki || !IsGameMeld(*naki)) return std::nullopt;
     sets += naki->type != NakiType::Nuki;
     for (std::uint8_t id : naki->t)
       if (id != kNoTile) ids.push_back(id);

@@ -28,14 +28,16 @@ Payment Pay(const AgariHand& hand, int han, int fu, int yakuman) {
   const int seats = hand.type & kTypeSanma ? 3 : 4;
   const bool oya = hand.who == hand.oya;
   const int honba = 100 * hand.honba;
+  // A responsible seat answers for a yakuman only, and never is the winner.
+  const int pao = yakuman > 0 && hand.pao != hand.who ? hand.pao : -1;
   if (hand.from != hand.who) {
     pay.points = Ceil100(base * (oya ? 6 : 4));
     const int total = pay.points + honba * (seats - 1);
-    if (hand.pao >= 0 && hand.pao != hand.from) {
+    if (pao >= 0 && pao != hand.from) {
       // The discarder and the responsible seat share the points; the
       // responsible seat pays the honba.
       pay.sc[hand.from] -= pay.points / 2;
-      pay.sc[hand.pao] -= total - pay.points / 2;
+      pay.sc[pao] -= total - pay.points / 2;
     } else {
       pay.sc[hand.from] -= total;
     }
@@ -46,7 +48,7 @@ Payment Pay(const AgariHand& hand, int han, int fu, int yakuman) {
       const int share = Ceil100(base * (oya || seat == hand.oya ? 2 : 1));
       pay.points += share;
       // A responsible seat pays the whole win.
-      pay.sc[hand.pao >= 0 ? hand.pao : seat] -= share + honba;
+      pay.sc[pao >= 0 ? pao : seat] -= share + honba;
       pay.sc[hand.who] += share + honba;
     }
   }

@@ -53,14 +53,18 @@ var bad = [
   base + " machi=103 from=3 honba=-1",                 // not a number
   base + " machi=103 from=3 honba=1.5",
   base + " machi=103 from=3 dora=136",                 // no tile
+  noDora + " machi=103 from=3 dora=1,2,3,4,5,6",       // six indicators
   base + " machi=102 from=3",                          // machi not in hai
   base + " machi=103 from=4",                          // no seat
   base + " machi=103 from=3 type=16 pao=3",            // no fourth seat with three players
   base + " machi=103 from=3 bakaze=4",
+  base + " machi=103 from=3 pao=0",                    // the winner responsible for its own win
   base + " machi=103 from=3  honba=1",                 // two spaces
   "hai=8,8,15,16,24,29,33,44,50,52,60,62,92,96 machi=96 from=3 who=0 oya=1",  // a tile twice
   "hai=8,15,16,24,29,33,44,50,52,60,62,92,96,103 m=42015 machi=103 from=3 who=0 oya=1",  // 17 tiles
   "hai=8,15,16,24,29,33,44,50,52,60,62 m=64517 machi=62 from=3 who=0 oya=1",  // no meld of that code
+  "hai=8,15,16,24,29,33,44,50,52,60,62 m=64512 machi=62 from=3 who=0 oya=1",  // a closed kan of ids 252..255
+  "hai=8,15,16,24,29,33,44,50,52,60,62,92,96,103 m=288 machi=103 from=3 who=0 oya=1 type=16",  // a 1m extracted
   "hai=8,15,16,24,29,33,44,50,52,60,62,92,96 machi=96 from=3 who=0 oya=1",  // 13 tiles to a win
   "hai=8,15,16,24,29,33,44,50,52,60,62,92,96,103 who=0 oya=1",  // 14 tiles to the waits question
   "hai=８ who=0 oya=1",
