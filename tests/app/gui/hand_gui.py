@@ -6,7 +6,7 @@ the same page in Japanese, opened with a hand in its address (as the
 replay viewer's "Open this hand" does). The page's title tells its state;
 the pictures are kept beside the test's results.
 
-usage: hand_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. HandGui.test_keyboard]
+usage: hand_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. HandGui.test_hand_calculator_by_keyboard]
 """
 import os
 import time
@@ -40,7 +40,7 @@ class HandGui(unittest.TestCase):
         for key in keys:
             s.xdotool("key", key)
 
-    def test_keyboard(self):
+    def test_hand_calculator_by_keyboard(self):
         s = self.session("C.UTF-8")
         s.type_address("balvek://app/hand/")
         self.title_is(s, "Hand calculator: no hand", 40)
@@ -71,7 +71,7 @@ class HandGui(unittest.TestCase):
         self.title_is(s, "Hand calculator: no hand")
         self.assertIsNone(s.client.process.poll())
 
-    def test_japanese_from_an_address(self):
+    def test_hand_calculator_in_japanese_from_an_address(self):
         s = self.session("ja_JP.UTF-8")
         s.type_address("balvek://app/hand/?hand=123m406p789s11z22z2z&seat=2&riichi=1&dora=3p")
         # Riichi, dora 4p and a red 5p: 3 han 40 fu claimed (a south triplet off the next seat).
