@@ -182,6 +182,7 @@
     $("reviewNote").textContent = text(shown.made ? "review.made" : "review.toChoose");
     BalvekReview.candidates(shown.review).forEach(function (c) {
       var tr = element("tr");
+      tr.dataset.kind = String(c.kind);
       var chosen = c.kind === d.discard, best = d.best.indexOf(c.kind) >= 0;
       if (chosen) tr.className += " chosen";
       if (best) tr.className += " best";
@@ -245,6 +246,7 @@
     for (var s = 0; s < (game.three ? 3 : 4); ++s) drawSeat($("seat-" + placeOf(s)), s, step);
     drawCenter(step);
     drawReview(review);
+    ReplayValuesView.show(page, step, index, review, gameType, game.three);
     $("slider").value = String(index);
     $("stepText").textContent = text("replay.stepOf", index + 1, page.steps.length);
     if (!document.body.dataset.shownMs) document.body.dataset.shownMs = String(Math.round(performance.now()));
