@@ -91,8 +91,71 @@
     return out;
   }
 
-  function drawCharts(player) {
+  // The rating over the player's games and the rank as a step line, by game
+  // number; the pointer shows the game's date. `history` is the player's
+  // (BalvekStats: [record name, dan, rate, place, score] per game).
+  var ratingHistory = [];
+  function gameDate(x) {
+    var entry = ratingHistory[Math.round(x) - 1];
+    if (!entry) return "";
+    var n = entry[0];
+    return text("stats.chart.date", n.slice(0, 4), n.slice(4, 6), n.slice(6, 8), n.slice(8, 10));
+  }
+  function drawRating(history) {
+    ratingHistory = history;
+    var step = Math.ceil(history.length / TREND_POINTS), rates = [], ranks = [];
+    for (var i = 0; i < history.length; ++i) {
+      if (i % step === 0 || i === history.length - 1) rates.push({ x: i + 1, y: history[i][2] });
+      // The rank's steps stay where they are: each change is a point.
+      if (i === 0 || i === history.length - 1 || history[i][1] !== history[i - 1][1])
+        ranks.push({ x: i + 1, y: history[i][1] });
+    }
+    chart("ratingChart", {
+      type: "line",
+      data: {
+        datasets: [
+          { label: text("stats.chart.rating"), data: rates, yAxisID: "rate", borderColor: COLORS[0], pointRadius: 0 },
+          { label: text("stats.chart.rank"), data: ranks, yAxisID: "rank", borderColor: COLORS[3], pointRadius: 0,
+            stepped: "after" }
+        ]
+      },
+      options: {
+        interaction: { mode: "nearest", axis: "x", intersect: false },
+        scales: {
+          x: { type: "linear", min: 1, ticks: { precision: 0 }, title: { display: true, text: text("stats.chart.game") } },
+          rate: { position: "left", title: { display: true, text: text("stats.chart.rating") } },
+          rank: { position: "right", grid: { drawOnChartArea: false },
+                  ticks: { stepSize: 1, callback: function (v) { return v === Math.round(v) ? BalvekStats.rankName(v) : ""; } } }
+        },
+        plugins: {
+          tooltip: {
+            callbacks: {
+              title: function (items) { return items.length ? gameDate(items[0].parsed.x) : ""; },
+              label: function (item) {
+                return item.dataset.yAxisID === "rank" ? text("stats.chart.rank") + ": " + BalvekStats.rankName(item.parsed.y)
+                                                       : text("stats.chart.rating") + ": " + item.parsed.y;
+              }
+            }
+          }
+        }
+      }
+    });
+  }
+
+  function rankSummary(history) {
+    if (!history.length) return "";
+    var top = history[0];
+    var best = history.reduce(function (b, e) { return [Math.max(b[0], e[1]), Math.max(b[1], e[2])]; }, [top[1], top[2]]);
+    var now = history[history.length - 1];
+    return text("stats.rankSummary", BalvekStats.rankName(now[1]), BalvekStats.rankName(best[0]),
+                now[2].toLocaleString(), best[1].toLocaleString());
+  }
+
+  function drawCharts(player, kind) {
     var t = player ? player.all : null;
+    var history = !player ? [] : kind ? player.kinds[kind].history : player.history;
+    drawRating(history);
+    $("rankSummary").textContent = rankSummary(history);
     var threeOnly = player && Object.keys(player.kinds).every(function (k) { return k.charAt(0) === "3"; });
     var places = t ? (threeOnly ? t.places.slice(0, 3) : t.places) : [];
     chart("placeChart", {
@@ -307,10 +370,11 @@
   // cache entries once the run is over (two runs at once would share the worker's pace).
   var reviewSharePlayer = null;
   function showReviewShare(shown) {
-    var name = shown ? shown.name : "";
-    if (name === reviewSharePlayer) return;
-    reviewSharePlayer = name;
-    BalvekReviewShare.show(window.external, $("reviewShare"), name);
+    var name = shown ? shown.name : "", cut = { from: page.tally.from, to: page.tally.to };
+    var key = [name, cut.from, cut.to].join("\n");
+    if (key === reviewSharePlayer) return;
+    reviewSharePlayer = key;
+    BalvekReviewShare.show(window.external, $("reviewShare"), name, cut);
   }
   var view = {
     progress: function (done, total) {
@@ -344,8 +408,9 @@
       // Charts are drawn again only when what they show has changed, and
       // while a run goes on at most once per CHARTS_MS for the same player:
       // they cost more than the rest of a refresh.
-      var player = shown ? [shown.name, model.filter.kind].join("\n") : "";
-      var key = shown ? player + "\n" + shown.all.games : "";
+      var player = shown ? [shown.name, model.filter.kind, JSON.stringify(model.range)].join("\n") : "";
+      var last = shown && shown.history.length ? shown.history[shown.history.length - 1][0] : "";
+      var key = shown ? player + "\n" + shown.all.games + "\n" + last : "";
       var now = Date.now();
       if (key !== chartShown && (player !== chartPlayer || !model.running || now - chartsDrawn >= CHARTS_MS)) {
         chartShown = key;
@@ -353,7 +418,7 @@
         chartsDrawn = now;
         $("chartPlayer").textContent = shown ? text("stats.chartsOf", shown.name || text("stats.noName"),
                                                     shown.all.games) : text("stats.noChart");
-        drawCharts(shown);
+        drawCharts(shown, model.filter.kind);
       }
       if (!model.running) showReviewShare(shown);
     },
@@ -431,7 +496,11 @@
     return { headers: Array.prototype.map.call($("head").cells, function (th) { return th.textContent; }),
              sort: [page.sort.column, page.sort.descending ? "descending" : "ascending"], rows: rows,
              shown: $("shown").textContent, chartPlayer: $("chartPlayer").textContent, filter: page.filter,
+             range: page.range, rangeCosts: rangeCosts, rankSummary: $("rankSummary").textContent,
+             rangePressed: rangeControl.buttons.map(function (b) { return b.getAttribute("aria-pressed"); }),
              places: { search: place($("search")), minGames: place($("minGames")), headers: headers, rows: rowPlaces,
+                       range: rangeControl.buttons.map(place), from: place(rangeControl.inputs.from),
+                       to: place(rangeControl.inputs.to),
                        box: place($("tableBox")) } };
   }
 
@@ -458,14 +527,34 @@
     request.send(JSON.stringify(report));
   }
 
-  // A change the user made: drawn, then reported once it is on the screen.
-  function userChange(change) {
+  // A change the user made: drawn, then reported once it is on the screen
+  // with the charts it changed; `drawn` is called before the report.
+  function userChange(change, drawn) {
     change();
-    if (reportPort && page.finished) view.settled(function () { reportTo("table"); });
+    if (!reportPort && !drawn) return;
+    whenChartsMade(function () {
+      view.settled(function () {
+        if (drawn) drawn();
+        if (reportPort && page.finished) reportTo("table");
+      });
+    });
   }
 
   var page = new StatsPage(window.external, view);
   window.statsPage = page;
+  // The range is kept for the next opening of the page; each change is timed
+  // up to the screen, charts included (rangeCosts: ms from the click).
+  var rangeCosts = [];
+  var rangeControl = BalvekRange.control(document, $("range"), function (range) {
+    var began = performance.now();
+    BalvekRange.save(window.localStorage, range);
+    rangeControl.show(range);
+    userChange(function () { page.setRange(range); }, function () {
+      rangeCosts.push(Math.round(performance.now() - began));
+    });
+  });
+  page.range = BalvekRange.load(window.localStorage);
+  rangeControl.show(page.range);
   $("analyze").onclick = function () { page.start(); };
   $("stop").onclick = function () { page.stop(); };
   $("kind").onchange = function () { userChange(function () { page.setFilter({ kind: $("kind").value }); }); };
@@ -486,6 +575,6 @@
   // The charts are made empty with the page (making one costs Chart.js tens
   // of milliseconds, which would otherwise hold up the run's first
   // drawing), and the run begins once they are on the screen.
-  drawCharts(null);
+  drawCharts(null, "");
   whenChartsMade(function () { view.settled(function () { page.start(); }); });
 })();

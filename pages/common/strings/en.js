@@ -325,3 +325,39 @@ L10n.add("en", {
   "yaku.53": "Ura dora",
   "yaku.54": "Aka dora"
 });
+
+// The range of games the pages follow, the rank and rating history ("range.", "rank." by rank index).
+L10n.add("en", {
+  "range.label": "Games:",
+  "range.all": "All",
+  "range.last": "Last {0}",
+  "range.from": "From",
+  "range.to": "to",
+  "stats.chart.ratingCaption": "Rating and rank over games",
+  "stats.chart.rating": "Rating",
+  "stats.chart.rank": "Rank",
+  "stats.chart.date": "{0}-{1}-{2} {3}:00",
+  "stats.rankSummary": "Rank now {0}, highest {1} · rating now {2}, highest {3}",
+  "games.rangeNone": "No games of this player in the range chosen.",
+  "rank.0": "Novice",
+  "rank.1": "9 kyu",
+  "rank.2": "8 kyu",
+  "rank.3": "7 kyu",
+  "rank.4": "6 kyu",
+  "rank.5": "5 kyu",
+  "rank.6": "4 kyu",
+  "rank.7": "3 kyu",
+  "rank.8": "2 kyu",
+  "rank.9": "1 kyu",
+  "rank.10": "1 dan",
+  "rank.11": "2 dan",
+  "rank.12": "3 dan",
+  "rank.13": "4 dan",
+  "rank.14": "5 dan",
+  "rank.15": "6 dan",
+  "rank.16": "7 dan",
+  "rank.17": "8 dan",
+  "rank.18": "9 dan",
+  "rank.19": "10 dan",
+  "rank.20": "Top rank"
+});

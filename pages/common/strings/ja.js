@@ -324,3 +324,39 @@ L10n.add("ja", {
   "yaku.53": "裏ドラ",
   "yaku.54": "赤ドラ"
 });
+
+// 対局の範囲、段位とレートの推移（"range."、段位の番号ごとの"rank."）。
+L10n.add("ja", {
+  "range.label": "範囲：",
+  "range.all": "全対局",
+  "range.last": "直近{0}戦",
+  "range.from": "期間",
+  "range.to": "～",
+  "stats.chart.ratingCaption": "レートと段位の推移",
+  "stats.chart.rating": "レート",
+  "stats.chart.rank": "段位",
+  "stats.chart.date": "{0}年{1}月{2}日 {3}時",
+  "stats.rankSummary": "段位 現在{0}・最高{1}　レート 現在{2}・最高{3}",
+  "games.rangeNone": "選んだ範囲にこのプレイヤーの対局はありません。",
+  "rank.0": "新人",
+  "rank.1": "九級",
+  "rank.2": "八級",
+  "rank.3": "七級",
+  "rank.4": "六級",
+  "rank.5": "五級",
+  "rank.6": "四級",
+  "rank.7": "三級",
+  "rank.8": "二級",
+  "rank.9": "一級",
+  "rank.10": "初段",
+  "rank.11": "二段",
+  "rank.12": "三段",
+  "rank.13": "四段",
+  "rank.14": "五段",
+  "rank.15": "六段",
+  "rank.16": "七段",
+  "rank.17": "八段",
+  "rank.18": "九段",
+  "rank.19": "十段",
+  "rank.20": "最高位"
+});

@@ -284,6 +284,22 @@ class Review(E2E):
         self.assertEqual(seen["shares"]["all"]["best"], sum(1 for d in decisions if d["discard"] in d["best"]))
         self.assertEqual(seen["cacheShares"], seen["shares"])
 
+        # A range: the list and the shares follow it.
+        names = [n for n, _ in mine]
+        day = names[len(names) // 2][:8]
+        cases = [({"last": 50}, names[:50]),
+                 ({"from": "%s-%s-%s" % (day[:4], day[4:6], day[6:]), "to": ""}, [n for n in names if n[:8] >= day]),
+                 ({"from": "2000-01-01", "to": "2000-01-02"}, [])]
+        for range_, expected in cases:
+            code, out, err = self.run_script("games_headless.js", player, "1000", json.dumps(range_),
+                                             options=("--quiet",))
+            self.assertEqual(code, 0, err)
+            seen = json.loads(out)
+            self.assertEqual([r["name"] for rows in seen["pages"] for r in rows], expected, range_)
+            decisions = [d for name in expected for d in review[name]["decisions"]]
+            self.assertEqual(seen["shares"]["all"]["games"], len(expected))
+            self.assertEqual(seen["shares"]["all"]["best"], sum(1 for d in decisions if d["discard"] in d["best"]))
+
 
 if __name__ == "__main__":
     analyzer_e2e.BIN = sys.argv.pop(1)
