@@ -319,7 +319,7 @@ class Stats(E2E):
     def test_a_range_shows_the_figures_of_its_games(self):
         paths = self.generate_owners(600, 5, seed=47)
         games = histories(paths)
-        player = sorted(games)[1]
+        player = max(sorted(games), key=lambda name: len(games[name]))
         mine = [name for name, _, _ in games[player]]
         days = sorted({os.path.basename(p)[:8] for p in paths})
         self.assertGreater(len(mine), 100)
