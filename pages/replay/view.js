@@ -83,7 +83,7 @@
 
     var plate = element("p", "plate");
     var wind = t.dealer < 0 ? -1 : (seat - t.dealer + seatsPlaying()) % seatsPlaying();
-    if (wind >= 0) plate.appendChild(element("span", wind === 0 ? "wind dealer" : "wind", text("replay.wind." + wind)));
+    if (wind >= 0) plate.appendChild(element("span", wind === 0 ? "wind dealer" : "wind", text("replay.seatWind." + wind)));
     plate.appendChild(element("span", "name", nameOf(seat)));
     plate.appendChild(element("span", "score", t.scores[seat].toLocaleString()));
     if (t.riichi[seat]) plate.appendChild(element("span", "stick", ""));
