@@ -47,6 +47,10 @@
       config.options.maintainAspectRatio = false;
       charts[id] = new Chart($(id).getContext("2d"), config);
     } else {
+      // The bounds of an axis that change with the data (config.limits: {axis: {min, max}}).
+      Object.keys(config.limits || {}).forEach(function (axis) {
+        Object.assign(existing.options.scales[axis], config.limits[axis]);
+      });
       existing.data.labels = config.data.labels;
       config.data.datasets.forEach(function (set, i) {
         existing.data.datasets[i].label = set.label;
@@ -106,23 +110,26 @@
     var step = Math.ceil(history.length / TREND_POINTS), rates = [], ranks = [];
     for (var i = 0; i < history.length; ++i) {
       if (i % step === 0 || i === history.length - 1) rates.push({ x: i + 1, y: history[i][2] });
-      // The rank's steps stay where they are: each change is a point.
+      // The rank's steps stay where they are: a change is a rise or a fall
+      // at the game that shows it.
+      if (i > 0 && history[i][1] !== history[i - 1][1]) ranks.push({ x: i + 1, y: history[i - 1][1] });
       if (i === 0 || i === history.length - 1 || history[i][1] !== history[i - 1][1])
         ranks.push({ x: i + 1, y: history[i][1] });
     }
+    var limits = { x: { min: 1, max: Math.max(2, history.length) } };
     chart("ratingChart", {
       type: "line",
+      limits: limits,
       data: {
         datasets: [
           { label: text("stats.chart.rating"), data: rates, yAxisID: "rate", borderColor: COLORS[0], pointRadius: 0 },
-          { label: text("stats.chart.rank"), data: ranks, yAxisID: "rank", borderColor: COLORS[3], pointRadius: 0,
-            stepped: "after" }
+          { label: text("stats.chart.rank"), data: ranks, yAxisID: "rank", borderColor: COLORS[3], pointRadius: 0 }
         ]
       },
       options: {
         interaction: { mode: "nearest", axis: "x", intersect: false },
         scales: {
-          x: { type: "linear", min: 1, ticks: { precision: 0 }, title: { display: true, text: text("stats.chart.game") } },
+          x: { type: "linear", min: limits.x.min, max: limits.x.max, ticks: { precision: 0 }, title: { display: true, text: text("stats.chart.game") } },
           rate: { position: "left", title: { display: true, text: text("stats.chart.rating") } },
           rank: { position: "right", grid: { drawOnChartArea: false },
                   ticks: { stepSize: 1, callback: function (v) { return v === Math.round(v) ? BalvekStats.rankName(v) : ""; } } }
@@ -148,7 +155,7 @@
     var best = history.reduce(function (b, e) { return [Math.max(b[0], e[1]), Math.max(b[1], e[2])]; }, [top[1], top[2]]);
     var now = history[history.length - 1];
     return text("stats.rankSummary", BalvekStats.rankName(now[1]), BalvekStats.rankName(best[0]),
-                now[2].toLocaleString(), best[1].toLocaleString());
+                String(now[2]), String(best[1]));
   }
 
   function drawCharts(player, kind) {
@@ -496,7 +503,7 @@
     return { headers: Array.prototype.map.call($("head").cells, function (th) { return th.textContent; }),
              sort: [page.sort.column, page.sort.descending ? "descending" : "ascending"], rows: rows,
              shown: $("shown").textContent, chartPlayer: $("chartPlayer").textContent, filter: page.filter,
-             range: page.range, rangeCosts: rangeCosts, rankSummary: $("rankSummary").textContent,
+             range: page.range, changeCosts: changeCosts, rankSummary: $("rankSummary").textContent,
              rangePressed: rangeControl.buttons.map(function (b) { return b.getAttribute("aria-pressed"); }),
              places: { search: place($("search")), minGames: place($("minGames")), headers: headers, rows: rowPlaces,
                        range: rangeControl.buttons.map(place), from: place(rangeControl.inputs.from),
@@ -528,36 +535,36 @@
   }
 
   // A change the user made: drawn, then reported once it is on the screen
-  // with the charts it changed; `drawn` is called before the report.
-  function userChange(change, drawn) {
+  // with the charts it changed. What a range or a game kind cost from the
+  // click until then is kept for the report (changeCosts: [what, ms]).
+  var changeCosts = [];
+  function userChange(change, what) {
+    var began = performance.now();
     change();
-    if (!reportPort && !drawn) return;
+    if (!reportPort) return;
     whenChartsMade(function () {
       view.settled(function () {
-        if (drawn) drawn();
-        if (reportPort && page.finished) reportTo("table");
+        if (what) changeCosts.push([what, Math.round(performance.now() - began)]);
+        if (page.finished) reportTo("table");
       });
     });
   }
 
   var page = new StatsPage(window.external, view);
   window.statsPage = page;
-  // The range is kept for the next opening of the page; each change is timed
-  // up to the screen, charts included (rangeCosts: ms from the click).
-  var rangeCosts = [];
+  // The range is kept for the next opening of the page.
   var rangeControl = BalvekRange.control(document, $("range"), function (range) {
-    var began = performance.now();
     BalvekRange.save(window.localStorage, range);
     rangeControl.show(range);
-    userChange(function () { page.setRange(range); }, function () {
-      rangeCosts.push(Math.round(performance.now() - began));
-    });
+    userChange(function () { page.setRange(range); }, "range");
   });
   page.range = BalvekRange.load(window.localStorage);
   rangeControl.show(page.range);
   $("analyze").onclick = function () { page.start(); };
   $("stop").onclick = function () { page.stop(); };
-  $("kind").onchange = function () { userChange(function () { page.setFilter({ kind: $("kind").value }); }); };
+  $("kind").onchange = function () {
+    userChange(function () { page.setFilter({ kind: $("kind").value }); }, "kind");
+  };
   // Typing draws once the keys pause.
   var searchTimer = null;
   $("search").oninput = function () {
