@@ -321,7 +321,8 @@ StatsPage.prototype.end = function (text, isError) {
 // Saves the figures shown through the save dialog; false when cancelled.
 StatsPage.prototype.save = function (format) {
   var report = BalvekStats.report;
-  var text = format === "csv" ? report.csv(this.figures()) : report.html(this.figures(), this.filter);
+  var text = format === "csv" ? report.csv(this.figures()) :
+      report.html(this.figures(), this.filter, this.range, this.chartPlayer);
   var file = this.external.mjCommand("CREATEINSTANCE::FILE1.0");
   var title = L10n.text(format === "csv" ? "stats.save.csvTitle" : "stats.save.htmlTitle");
   if (!file.open("default", format === "csv" ? ".txt" : ".html", title)) return false;

@@ -26,6 +26,18 @@ var BalvekStats = (function () {
   // A rank index as a record gives it: 0 the lowest, 20 the highest.
   function rankName(dan) { return dan >= 0 && dan <= 20 ? L10n.text("rank." + dan) : String(dan); }
 
+  // The rank and rating of the last game of a history and the highest of
+  // each, as one line ("" for no game).
+  function rankSummary(history) {
+    if (!history.length) return "";
+    var now = history[history.length - 1], dan = now[1], rate = now[2];
+    history.forEach(function (e) {
+      dan = Math.max(dan, e[1]);
+      rate = Math.max(rate, e[2]);
+    });
+    return L10n.text("stats.rankSummary", rankName(now[1]), rankName(dan), String(now[2]), String(rate));
+  }
+
   // Chi, pon and open kans open the hand; a closed kan does not.
   function isCall(type) { return type === 0 || type === 1 || type === 5 || type === 6; }
 
@@ -497,7 +509,7 @@ var BalvekStats = (function () {
   }
 
   return { VERSION: VERSION, KEY_PREFIX: KEY_PREFIX, KINDS: KINDS, MAX_DRAWS: MAX_DRAWS,
-           TREND_WINDOW: TREND_WINDOW, yakuName: yakuName, kindName: kindName, rankName: rankName, start: start, players: players,
+           TREND_WINDOW: TREND_WINDOW, yakuName: yakuName, kindName: kindName, rankName: rankName, rankSummary: rankSummary, start: start, players: players,
            figures: figures,
            finish: finish, Results: Results, Tally: Tally };
 })();

@@ -34,9 +34,27 @@
   // each chart is done in a task of its own, so that no task holds the page
   // long. A chart is made once; later drawings change its data in place,
   // which costs far less than new options.
-  function drawWaitingChart() {
+  //
+  // A chart out of sight waits until it comes into view (or the page is
+  // printed): a change of range or kind draws at once only what is seen.
+  var chartInView = {};  // canvas id -> false while out of sight
+  var running = true;    // a run goes on (or is to come): one chart per task
+  if (typeof IntersectionObserver === "function") {
+    var chartObserver = new IntersectionObserver(function (entries) {
+      entries.forEach(function (entry) { chartInView[entry.target.id] = entry.isIntersecting; });
+      planCharts();
+    });
+    Array.prototype.forEach.call(document.querySelectorAll(".chart canvas"), function (canvas) {
+      chartObserver.observe(canvas);
+    });
+  }
+  function dueCharts() {
+    return Object.keys(waiting).filter(function (id) { return !charts[id] || chartInView[id] !== false; });
+  }
+
+  function drawWaitingChart(id) {
     making = false;
-    var id = Object.keys(waiting)[0];
+    if (id === undefined) id = dueCharts()[0];
     if (id === undefined) return;
     var config = waiting[id];
     delete waiting[id];
@@ -59,20 +77,27 @@
       });
       existing.update("none");
     }
+    // After a run every chart due is drawn in this task: nothing else waits.
+    if (!running && dueCharts().length) return drawWaitingChart();
     planCharts();
   }
 
   function planCharts() {
     if (making) return;
-    if (!Object.keys(waiting).length) {
+    if (!dueCharts().length) {
       var callbacks = afterCharts;
       afterCharts = [];
       callbacks.forEach(function (callback) { callback(); });
       return;
     }
     making = true;
-    setTimeout(drawWaitingChart, 0);
+    setTimeout(function () { drawWaitingChart(); }, 0);
   }
+
+  // Paper shows every chart as it is now.
+  window.addEventListener("beforeprint", function () {
+    Object.keys(waiting).forEach(function (id) { drawWaitingChart(id); });
+  });
 
   function whenChartsMade(callback) {
     afterCharts.push(callback);
@@ -149,20 +174,11 @@
     });
   }
 
-  function rankSummary(history) {
-    if (!history.length) return "";
-    var top = history[0];
-    var best = history.reduce(function (b, e) { return [Math.max(b[0], e[1]), Math.max(b[1], e[2])]; }, [top[1], top[2]]);
-    var now = history[history.length - 1];
-    return text("stats.rankSummary", BalvekStats.rankName(now[1]), BalvekStats.rankName(best[0]),
-                String(now[2]), String(best[1]));
-  }
-
   function drawCharts(player, kind) {
     var t = player ? player.all : null;
     var history = !player ? [] : kind ? player.kinds[kind].history : player.history;
     drawRating(history);
-    $("rankSummary").textContent = rankSummary(history);
+    $("rankSummary").textContent = BalvekStats.rankSummary(history);
     var threeOnly = player && Object.keys(player.kinds).every(function (k) { return k.charAt(0) === "3"; });
     var places = t ? (threeOnly ? t.places.slice(0, 3) : t.places) : [];
     chart("placeChart", {
@@ -407,6 +423,7 @@
       if (!isRunning && reportPort) setTimeout(function () { reportTo("run"); }, 500);
     },
     show: function (model) {
+      running = model.running;
       shownRecords = model.records;
       kindOptions(model.kinds, model.filter.kind);
       if (tableInView) drawTable(model);
@@ -506,7 +523,7 @@
              range: page.range, changeCosts: changeCosts, rankSummary: $("rankSummary").textContent,
              rangePressed: rangeControl.buttons.map(function (b) { return b.getAttribute("aria-pressed"); }),
              places: { search: place($("search")), minGames: place($("minGames")), headers: headers, rows: rowPlaces,
-                       range: rangeControl.buttons.map(place), from: place(rangeControl.inputs.from),
+                       range: rangeControl.buttons.map(place), kind: place($("kind")), from: place(rangeControl.inputs.from),
                        to: place(rangeControl.inputs.to),
                        box: place($("tableBox")) } };
   }

@@ -342,6 +342,8 @@ L10n.add("en", {
   "replay.seatWind.1": "S",
   "replay.seatWind.2": "W",
   "replay.seatWind.3": "N",
+  "stats.report.last": "the last {0} games of {1}",
+  "stats.report.dates": "games from {0} to {1}",
   "games.rangeNone": "No games of this player in the range chosen.",
   "rank.0": "Novice",
   "rank.1": "9 kyu",

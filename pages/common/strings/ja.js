@@ -341,6 +341,8 @@ L10n.add("ja", {
   "replay.seatWind.1": "南",
   "replay.seatWind.2": "西",
   "replay.seatWind.3": "北",
+  "stats.report.last": "{1}の直近{0}戦",
+  "stats.report.dates": "{0}～{1}の対局",
   "games.rangeNone": "選んだ範囲にこのプレイヤーの対局はありません。",
   "rank.0": "新人",
   "rank.1": "九級",
