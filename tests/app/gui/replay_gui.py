@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The game list and the replay viewer in the client's web view under Xvfb:
 a game opened from the list by a click, moved through with the keys and the
-slider, and the table shown at a win, at a draw, in a three-player game and
-in a narrow window (the pictures are kept beside the test's results).
+slider, and the table shown at a win, at a draw, at a riichi, after calls,
+in a three-player game, in a narrow window, whole in the window's first size
+and larger in a larger window (the pictures are kept beside the test's
+results).
 
 usage: replay_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. ReplayGui.test_list_keys_and_slider]
 """

@@ -6,7 +6,8 @@ figures must be those of scripts/stats.js --json over the same records; a
 stop, an empty folder and a refused record end in clear texts without a
 script error; its texts follow the locale (screenshots of each language are
 kept beside the test's results); its table is sorted and filtered with the
-mouse and the keyboard through xdotool.
+mouse and the keyboard through xdotool; the rating chart and its summary, and
+a range of games chosen with one click and kept for the next opening.
 
 usage: stats_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. StatsGui.test_only_the_client_opens_it]
 """
