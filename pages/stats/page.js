@@ -113,11 +113,19 @@ StatsPage.prototype.cut = function () {
   return BalvekRange.cut(this.range, games.map(function (i) { return results.keys[i]; }));
 };
 
-// The tally of the range, up to date; made anew when the range's cut has moved.
+// The tally of the range, up to date. The last few tallies are kept, by
+// cut, so that going back to a range costs the records added since.
+StatsPage.KEPT_TALLIES = 4;
 StatsPage.prototype.counted = function () {
   var cut = this.cut();
   if (this.tally.from !== cut.from || this.tally.to !== cut.to) {
-    this.tally = new BalvekStats.Tally(this.results, -1, "", cut);
+    var kept = this.kept && this.kept.results === this.results ? this.kept.tallies : [];
+    if (this.tally.results === this.results && kept.indexOf(this.tally) < 0) kept = [this.tally].concat(kept);
+    var tally = kept.filter(function (t) { return t.from === cut.from && t.to === cut.to; })[0] ||
+        new BalvekStats.Tally(this.results, -1, "", cut);
+    kept = [tally].concat(kept.filter(function (t) { return t !== tally; })).slice(0, StatsPage.KEPT_TALLIES);
+    this.kept = { results: this.results, tallies: kept };
+    this.tally = tally;
     this.table = null;
   }
   return this.tally.update();

@@ -395,7 +395,9 @@ class Stats(E2E):
         self.assertIn(one["name"], shown)
         self.assertTrue(all(one["name"].lower() in name.lower() for name in shown), shown)
         mine = self.player(filtered["figures"], one["name"])
-        self.assertEqual(mine["all"], one["kinds"]["4-south"])
+        kind = dict(one["kinds"]["4-south"])
+        self.assertEqual(mine["history"], kind.pop("history"), "a player's history of a kind is the kind's")
+        self.assertEqual(mine["all"], kind)
         self.assertEqual(list(mine["kinds"]), ["4-south"])
 
     def test_page_states(self):
