@@ -213,7 +213,7 @@ StatsPage.prototype.figures = function () {
   var all = BalvekStats.figures(this.results, { kind: this.filter.kind, cut: { from: tally.from, to: tally.to } });
   var shown = {};
   this.rows().rows.forEach(function (row) { shown[row.name] = true; });
-  if (this.filter.search || this.filter.minGames || !BalvekRange.isAll(this.range)) {
+  if (this.filter.search || this.filter.minGames) {
     all.players = all.players.filter(function (p) { return shown[p.name]; });
     all.records = all.players.reduce(function (n, p) { return n + p.all.games; }, 0);
   }

@@ -55,7 +55,7 @@
   function drawWaitingChart(id) {
     making = false;
     if (id === undefined) id = dueCharts()[0];
-    if (id === undefined) return;
+    if (id === undefined || !(id in waiting)) return;
     var config = waiting[id];
     delete waiting[id];
     var existing = charts[id];
@@ -94,10 +94,12 @@
     setTimeout(function () { drawWaitingChart(); }, 0);
   }
 
-  // Paper shows every chart as it is now.
-  window.addEventListener("beforeprint", function () {
+  // Every chart as it is now, those out of sight too: for paper, and for
+  // the report of what the charts show.
+  function drawAllCharts() {
     Object.keys(waiting).forEach(function (id) { drawWaitingChart(id); });
-  });
+  }
+  window.addEventListener("beforeprint", drawAllCharts);
 
   function whenChartsMade(callback) {
     afterCharts.push(callback);
@@ -540,6 +542,7 @@
       report.status = $("status").textContent;
       report.error = $("status").className === "error";
       report.notice = $("notice").textContent;
+      drawAllCharts();
       report.ink = ink();
       report.runMs = runMs;
       report.endedAt = runStarted + runMs;  // the run's end, in ms since 1970
