@@ -6,7 +6,8 @@ usage: tiles.py OUTDIR
 Writes 1m..9m, 1p..9p, 1s..9s, 1z..7z (east, south, west, north, white,
 green, red), 0m, 0p, 0s (the red fives) and back.svg. Every face is made of
 plain shapes on a 60 x 80 box, with strokes thick enough to read at 24
-pixels wide; no font is used, so the tiles look the same everywhere.
+pixels wide; no font is used, so the tiles look the same everywhere (the
+honours' characters are drawn as strokes too).
 """
 import os
 import sys
@@ -109,16 +110,24 @@ def bamboo(n, red=False):
     return "".join(stick(x, y, h, RED if red else c) for x, y, h, c in STICKS[n])
 
 
+# The honours with their usual faces, the same in every language: the winds
+# and the red dragon as their characters, the white dragon a blank framed
+# face, the green dragon's character in green. Each character is a few
+# strokes in the box x 10..50, y 8..74.
 HONORS = {
-    1: stroke("M41 14 H20 V66 H41 M20 40 H37", INK, 7),                   # east
-    2: stroke("M41 20 Q38 12 30 12 Q19 12 19 24 Q20 33 30 38 Q41 44 41 55 Q41 67 30 67 Q20 67 18 58",
-              INK, 7),                                                     # south
-    3: stroke("M13 14 L21 66 L30 32 L39 66 L47 14", INK, 6.5),             # west
-    4: stroke("M18 66 V14 L42 66 V14", INK, 7),                            # north
-    5: ('<rect x="13" y="14" width="34" height="52" rx="3" fill="none" stroke="%s" stroke-width="4"/>'
-        '<rect x="19" y="20" width="22" height="40" rx="2" fill="none" stroke="%s" stroke-width="2"/>'
-        % (BLUE, BLUE)),                                                   # white
-    6: stroke("M42 14 H21 V67 M21 39 H38", GREEN, 8),                      # green
+    1: stroke("M13 21 H47 M30 9 V73 M18 29 H42 V50 H18 Z M18 39.5 H42 M27 52 L12 68 M33 52 L48 68",
+              INK, 5),                                                     # east
+    2: stroke("M13 17 H47 M30 8 V24 M16 73 V29 H44 V67 Q44 73 38 72 M23 34 L27 40 M37 34 L33 40 "
+              "M21 45 H39 M20 55 H40 M30 45 V70", INK, 4.5),               # south
+    3: stroke("M11 16 H49 M16 30 H44 V71 H16 Z M25 17 V41 Q24 51 17 55 M35 17 V50 Q36 55 43 55",
+              INK, 5),                                                     # west
+    4: stroke("M24 11 V71 M11 33 H24 M10 58 L24 50 M37 11 V63 Q37 71 45 71 H50 M37 38 L49 29",
+              INK, 5.5),                                                   # north
+    5: ('<rect x="12" y="13" width="36" height="54" rx="3" fill="none" stroke="%s" stroke-width="4.5"/>'
+        % BLUE),                                                           # white
+    6: stroke("M12 13 L21 21 M19 10 L25 17 M11 32 L26 22 M48 10 L38 23 M36 15 L49 27 M30 25 V31 "
+              "M12 40 H26 V50 H14 V61 H27 Q28 72 20 72 M34 38 V47 Q34 53 29 56 M37 38 H45 V49 Q45 51 49 51 "
+              "M31 58 H46 L32 73 M36 62 L49 73", GREEN, 4),                # green
     7: stroke("M15 25 H45 V52 H15 Z M30 10 V72", RED, 7),                  # red
 }
 

@@ -55,10 +55,12 @@ var BalvekReviewShare = (function () {
     }, null, true);
   }
 
-  // Fills `element` with the share of best discards of `player`, or says
-  // that no game of the player has been reviewed yet (the game list reviews them).
-  function show(external, element, player) {
+  // Fills `element` with the share of best discards of `player` in the
+  // games of `cut` (BalvekRange.cut; absent: every game), or says that no
+  // game of the player has been reviewed yet (the game list reviews them).
+  function show(external, element, player, cut) {
     load(external, function (entries) {
+      if (cut) entries = entries.filter(function (e) { return BalvekRange.inCut(cut, e.name); });
       var shares = BalvekReview.bestShares(entries, player || "");
       element.textContent = "";
       if (!shares.all.games) {

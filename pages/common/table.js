@@ -177,6 +177,31 @@ var BalvekTable = (function () {
     };
   };
 
+  // A meld's tiles as they lie on the table, left to right: the called
+  // tile turned and placed toward the seat it came from (the leftmost from
+  // the seat on the left, the middle from across, the rightmost from the
+  // right), an added kan's tile turned beside it, a closed kan's ends face
+  // down. Each face is { tile, turned, added, hidden }; `who` is the seat
+  // that called.
+  function meldFaces(meld, who) {
+    var faces = meld.tiles.map(function (id) { return { tile: id, turned: false, added: false, hidden: false }; });
+    if (meld.type === ANKAN) {
+      faces[0].hidden = faces[faces.length - 1].hidden = true;
+      return faces;
+    }
+    if (meld.type === NUKI || meld.from === who) return faces;
+    var called = faces.shift(), added = meld.type === CHAKAN ? faces.pop() : null;
+    called.turned = true;
+    var side = (meld.from - who + 4) % 4;  // 1 the right, 2 across, 3 the left
+    var at = side === 3 ? 0 : side === 2 ? 1 : faces.length;
+    faces.splice(at, 0, called);
+    if (added) {
+      added.turned = added.added = true;
+      faces.splice(at + 1, 0, added);
+    }
+    return faces;
+  }
+
   // A seat's place by final score (owari: score, points, ... per seat) among
   // the seats that played; equal scores go to the lower seat.
   function placement(owari, seat, seats) {
@@ -188,6 +213,6 @@ var BalvekTable = (function () {
     return place;
   }
 
-  return { Table: Table, placement: placement, CHI: CHI, PON: PON, NUKI: NUKI, ANKAN: ANKAN, MINKAN: MINKAN,
+  return { Table: Table, placement: placement, meldFaces: meldFaces, CHI: CHI, PON: PON, NUKI: NUKI, ANKAN: ANKAN, MINKAN: MINKAN,
            CHAKAN: CHAKAN };
 })();

@@ -14,6 +14,7 @@ function GamesPage(external, view) {
   this.stopped = false;
   this.player = null;  // null: the owner with the most games
   this.kind = "";
+  this.range = {};     // the range of games shown (BalvekRange)
   this.page = 0;
   this.timer = null;
   this.drawn = -1;
@@ -86,20 +87,28 @@ GamesPage.prototype.choose = function (player, kind) {
   this.draw();
 };
 
+GamesPage.prototype.setRange = function (range) {
+  this.range = BalvekRange.normalize(range);
+  this.page = 0;
+  this.draw();
+};
+
 GamesPage.prototype.turn = function (by) {
   this.page += by;
   this.draw();
 };
 
-// The selected owner's games of the selected kind, newest first; sorted
-// again only when the entries or the choice changed.
+// The selected owner's games of the selected kind and range, newest first,
+// and the range's cut; made again only when the entries or the choice changed.
 GamesPage.prototype.games = function (entries, player) {
-  var key = entries.length + "/" + player + "/" + this.kind;
-  if (this.sorted && this.sorted.key === key) return this.sorted.games;
+  var key = [entries.length, player, this.kind, JSON.stringify(this.range)].join("/");
+  if (this.sorted && this.sorted.key === key) return this.sorted;
   var kind = this.kind;
-  var games = BalvekReview.gamesOf(entries, player).filter(function (e) { return !kind || e.kind === kind; });
-  this.sorted = { key: key, games: games };
-  return games;
+  var all = BalvekReview.gamesOf(entries, player);
+  var cut = BalvekRange.cut(this.range, all.map(function (e) { return e.name; }).reverse());
+  var games = all.filter(function (e) { return (!kind || e.kind === kind) && BalvekRange.inCut(cut, e.name); });
+  this.sorted = { key: key, games: games, cut: cut };
+  return this.sorted;
 };
 
 GamesPage.prototype.draw = function () {
@@ -107,7 +116,7 @@ GamesPage.prototype.draw = function () {
   this.drawn = entries.length;
   var players = BalvekReview.owners(entries);
   var player = this.player !== null && players.indexOf(this.player) >= 0 ? this.player : players[0] || "";
-  var games = this.games(entries, player);
+  var chosen = this.games(entries, player), games = chosen.games;
   var pages = Math.max(1, Math.ceil(games.length / GamesPage.PAGE_SIZE));
   this.page = Math.max(0, Math.min(this.page, pages - 1));
   var from = this.page * GamesPage.PAGE_SIZE;
@@ -117,8 +126,9 @@ GamesPage.prototype.draw = function () {
     players: players, player: player, kind: this.kind,
     kinds: BalvekReview.KINDS.filter(function (k) { return kinds[k]; }),
     rows: games.slice(from, from + GamesPage.PAGE_SIZE).map(GamesPage.row),
-    from: from, total: games.length, page: this.page, pages: pages,
-    shares: BalvekReview.bestShares(entries, player)
+    from: from, total: games.length, page: this.page, pages: pages, range: this.range,
+    shares: BalvekReview.bestShares(entries.filter(function (e) { return BalvekRange.inCut(chosen.cut, e.name); }),
+                                    player)
   });
 };
 

@@ -54,7 +54,8 @@
     body.textContent = "";
     body.appendChild(rows);
     $("pageText").textContent = list.total ? text("games.pageOf", list.from + 1, list.from + list.rows.length,
-                                                  list.total) : "";
+                                                  list.total) : BalvekRange.isAll(list.range) ? "" : text("games.rangeNone");
+    rangeControl.show(list.range);
     $("previousPage").disabled = list.page <= 0;
     $("nextPage").disabled = list.page >= list.pages - 1;
     var shares = $("shares");
@@ -89,6 +90,13 @@
 
   page = new GamesPage(window.external, view);
   window.gamesPage = page;
+  // The range is kept for the next opening of the page.
+  var rangeControl = BalvekRange.control(document, $("range"), function (range) {
+    BalvekRange.save(window.localStorage, range);
+    page.setRange(range);
+  });
+  page.range = BalvekRange.load(window.localStorage);
+  rangeControl.show(page.range);
   $("player").addEventListener("change", function () { page.choose($("player").value, undefined); });
   $("kind").addEventListener("change", function () { page.choose(undefined, $("kind").value); });
   $("previousPage").addEventListener("click", function () { page.turn(-1); });

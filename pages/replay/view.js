@@ -22,48 +22,81 @@
   function nameOf(seat) { return game.names[seat] || text("review.noName"); }
   function roundText(seed) { return text("replay.round", text("replay.wind." + (Math.floor(seed / 4) % 4)), seed % 4 + 1); }
 
-  // The seats around the table: the owner at the bottom, the next seat to
-  // play on the right; a three-player game leaves the top empty.
-  function placeOf(seat) {
-    var n = game.three ? 3 : 4;
-    var k = (seat - game.owner + n) % n;
-    return game.three && k === 2 ? "left" : PLACES[k];
+  // The seats around the table: the owner at the bottom, the others to the
+  // right, across and to the left in seat order. A three-player game has no
+  // fourth seat, and its side of the table stays blank.
+  function placeOf(seat) { return PLACES[(seat - game.owner + 4) % 4]; }
+  function seatsPlaying() { return game.three ? 3 : 4; }
+
+  // A tile turned on its side: the riichi discard, a called tile in a meld.
+  function sideways(id, extra) {
+    var box = element("span", "side" + (extra ? " " + extra : ""));
+    box.appendChild(tile(id));
+    return box;
   }
 
-  function meldGroup(meld) {
+  function meldGroup(meld, who) {
     var group = element("span", "meld");
-    meld.tiles.forEach(function (id, i) {
-      var hidden = meld.type === BalvekTable.ANKAN && (i === 0 || i === 3);
-      group.appendChild(tile(hidden ? -1 : id, i === 0 && meld.from !== undefined &&
-                             meld.type !== BalvekTable.ANKAN && meld.type !== BalvekTable.NUKI ? "sideways" : ""));
-    });
+    var faces = BalvekTable.meldFaces(meld, who);
+    for (var i = 0; i < faces.length; ++i) {
+      var f = faces[i];
+      if (f.turned && faces[i + 1] && faces[i + 1].added) {
+        // An added kan's tile lies on the called one.
+        var stack = element("span", "stack");
+        stack.appendChild(sideways(faces[i + 1].tile));
+        stack.appendChild(sideways(f.tile));
+        group.appendChild(stack);
+        ++i;
+      } else {
+        group.appendChild(f.turned ? sideways(f.tile) : tile(f.hidden ? -1 : f.tile));
+      }
+    }
     group.title = text("replay.naki." + meld.type);
     return group;
   }
 
+  // Six discards to a row; the third row takes the rest, as on a table.
+  function drawRiver(river, discards) {
+    var row = null;
+    discards.forEach(function (d, i) {
+      if (i % 6 === 0 && i < 18) {
+        row = element("div", "riverRow");
+        river.appendChild(row);
+      }
+      var extra = d.called ? "called" : "";
+      var face = d.riichi ? sideways(d.tile, extra) : tile(d.tile, extra);
+      var img = face.tagName === "IMG" ? face : face.firstChild;
+      if (d.riichi) img.alt += " (" + text("replay.riichiMark") + ")";
+      if (d.called) img.alt += " (" + text("replay.calledMark") + ")";
+      row.appendChild(face);
+    });
+  }
+
+  // The seat's side of the table, drawn as the bottom side and turned to
+  // its place by the style: the river before the centre, the hand along
+  // the edge, the melds at the seat's right, and the seat's wind, name and
+  // score at the centre's edge.
   function drawSeat(box, seat, step) {
     var t = step.table;
     box.textContent = "";
-    var head = element("h3", "who");
-    head.appendChild(element("span", "name", nameOf(seat)));
-    head.appendChild(element("span", "score", t.scores[seat].toLocaleString()));
-    if (t.dealer === seat) head.appendChild(element("span", "badge dealer", text("replay.dealer")));
-    if (t.riichi[seat]) head.appendChild(element("span", "badge riichi", text("replay.riichi")));
-    if (t.turn === seat) head.appendChild(element("span", "badge turn", text("replay.turn")));
-    box.appendChild(head);
+    box.classList.toggle("turn", t.turn === seat);
+
+    var plate = element("p", "plate");
+    var wind = t.dealer < 0 ? -1 : (seat - t.dealer + seatsPlaying()) % seatsPlaying();
+    if (wind >= 0) plate.appendChild(element("span", wind === 0 ? "wind dealer" : "wind", text("replay.seatWind." + wind)));
+    plate.appendChild(element("span", "name", nameOf(seat)));
+    plate.appendChild(element("span", "score", t.scores[seat].toLocaleString()));
+    if (t.riichi[seat]) plate.appendChild(element("span", "stick", ""));
+    plate.title = nameOf(seat) + (t.dealer === seat ? " · " + text("replay.dealer") : "") +
+        (t.riichi[seat] ? " · " + text("replay.riichi") : "");
+    box.appendChild(plate);
 
     var river = element("div", "river");
     river.setAttribute("role", "img");
     river.setAttribute("aria-label", text("replay.discards", nameOf(seat)));
-    t.discards[seat].forEach(function (d) {
-      var img = tile(d.tile, (d.riichi ? "sideways" : "") + (d.called ? " called" : ""));
-      if (d.riichi) img.alt += " (" + text("replay.riichiMark") + ")";
-      if (d.called) img.alt += " (" + text("replay.calledMark") + ")";
-      river.appendChild(img);
-    });
+    drawRiver(river, t.discards[seat]);
     box.appendChild(river);
 
-    var row = element("div", "handrow");
     var hand = element("span", "hand");
     hand.setAttribute("role", "img");
     hand.setAttribute("aria-label", text("replay.hand", nameOf(seat)));
@@ -73,23 +106,19 @@
     tiles.sort(function (a, b) { return a - b; });
     tiles.forEach(function (id) { hand.appendChild(tile(id)); });
     if (drawn >= 0) hand.appendChild(tile(drawn, "drawn"));
-    row.appendChild(hand);
-    if (t.melds[seat].length) {
-      var melds = element("span", "melds");
-      melds.setAttribute("aria-label", text("replay.melds", nameOf(seat)));
-      t.melds[seat].forEach(function (m) { melds.appendChild(meldGroup(m)); });
-      row.appendChild(melds);
-    }
-    box.appendChild(row);
+    box.appendChild(hand);
+    var melds = element("span", "melds");
+    melds.setAttribute("aria-label", text("replay.melds", nameOf(seat)));
+    t.melds[seat].slice().reverse().forEach(function (m) { melds.appendChild(meldGroup(m, seat)); });
+    box.appendChild(melds);
+  }
 
-    if (seat === game.owner) {
-      var info = element("p", "syanten");
-      var s = step.syanten;
-      var state = s < 0 ? text("replay.complete") : s === 0 ? text("replay.tenpai") : String(s);
-      info.textContent = text("replay.syanten", state) + " · " + text("replay.waits", step.machi.length ?
-          step.machi.map(BalvekTiles.kindLabel).join(" ") : text("replay.noWaits"));
-      box.appendChild(info);
-    }
+  // The owner's shanten number and waits, under the table.
+  function drawOwnerInfo(step) {
+    var s = step.syanten;
+    var state = s < 0 ? text("replay.complete") : s === 0 ? text("replay.tenpai") : String(s);
+    $("ownerInfo").textContent = text("replay.syanten", state) + " · " + text("replay.waits", step.machi.length ?
+        step.machi.map(BalvekTiles.kindLabel).join(" ") : text("replay.noWaits"));
   }
 
   function lastEvent(t) {
@@ -163,9 +192,14 @@
     var t = step.table;
     $("round").textContent = roundText(t.scene.seed);
     $("honba").textContent = text("replay.honba", t.scene.honba) + " · " + text("replay.sticks", t.scene.sticks);
+    drawOwnerInfo(step);
+    // The dead wall's five indicators: those turned so far, the rest face down.
     var dora = $("dora");
     dora.textContent = "";
-    t.dora.forEach(function (id) { dora.appendChild(tile(id)); });
+    dora.setAttribute("aria-label", text("replay.dora") + ": " + t.dora.map(function (id) {
+      return BalvekTiles.label(id, gameType);
+    }).join(" "));
+    for (var i = 0; i < Math.max(5, t.dora.length); ++i) dora.appendChild(tile(i < t.dora.length ? t.dora[i] : -1));
     $("event").textContent = lastEvent(t);
     drawResult($("result"), t.results);
   }
@@ -243,7 +277,11 @@
   }
 
   function show(step, index, review) {
-    for (var s = 0; s < (game.three ? 3 : 4); ++s) drawSeat($("seat-" + placeOf(s)), s, step);
+    for (var s = 0; s < 4; ++s) {
+      var box = $("seat-" + placeOf(s));
+      if (s < seatsPlaying()) drawSeat(box, s, step);
+      else box.textContent = "";
+    }
     drawCenter(step);
     drawReview(review);
     ReplayValuesView.show(page, step, index, review, gameType, game.three);

@@ -16,6 +16,7 @@ function StatsPage(external, view) {
   this.external = external;
   this.view = view;
   this.filter = { kind: "", search: "", minGames: 0 };
+  this.range = {};            // the games counted (BalvekRange), for every figure
   this.sort = { column: "games", descending: true };
   this.chartPlayer = "";      // the player the charts show
   this.chartChosen = false;   // chosen by the user, not the default
@@ -53,12 +54,11 @@ StatsPage.prototype.start = function () {
     // Every run gets a new analyzer: one whose run ended on an error takes no other.
     // The totals follow each result as it comes, a little at each of the
     // analyzer's steps, not all at a refresh.
-    var tally = null;
     var run = BalvekStats.start(this.external, function () { if (page.run === run) page.finish(); },
-                                function () { if (tally) tally.update(); });
+                                function () { if (page.run === run) page.tally.update(); });
     this.run = run;
     this.results = run.results;
-    this.tally = tally = new BalvekStats.Tally(run.results);
+    this.tally = new BalvekStats.Tally(run.results, -1, "", this.cut());
     this.table = null;
   } catch (e) {
     this.run = null;
@@ -97,6 +97,40 @@ StatsPage.prototype.sortBy = function (column) {
   this.draw();
 };
 
+// Chooses the range of games counted (see BalvekRange).
+StatsPage.prototype.setRange = function (range) {
+  this.range = BalvekRange.normalize(range);
+  this.draw();
+};
+
+// The record names of the range: a "last N" range counts from the chart
+// player's N-th last game on.
+StatsPage.prototype.cut = function () {
+  if (!this.range.last) return BalvekRange.cut(this.range, []);
+  var results = this.results;
+  var o = results.ownerOf.get(this.chartPlayer || this.topPlayer());
+  var games = o === undefined ? [] : results.sortByTime(results.gamesOf(o));
+  return BalvekRange.cut(this.range, games.map(function (i) { return results.keys[i]; }));
+};
+
+// The tally of the range, up to date. The last few tallies are kept, by
+// cut, so that going back to a range costs the records added since.
+StatsPage.KEPT_TALLIES = 4;
+StatsPage.prototype.counted = function () {
+  var cut = this.cut();
+  if (this.tally.from !== cut.from || this.tally.to !== cut.to) {
+    var kept = this.kept && this.kept.results === this.results ? this.kept.tallies : [];
+    if (this.tally.results === this.results && kept.indexOf(this.tally) < 0) kept = [this.tally].concat(kept);
+    var tally = kept.filter(function (t) { return t.from === cut.from && t.to === cut.to; })[0] ||
+        new BalvekStats.Tally(this.results, -1, "", cut);
+    kept = [tally].concat(kept.filter(function (t) { return t !== tally; })).slice(0, StatsPage.KEPT_TALLIES);
+    this.kept = { results: this.results, tallies: kept };
+    this.tally = tally;
+    this.table = null;
+  }
+  return this.tally.update();
+};
+
 StatsPage.prototype.choosePlayer = function (name) {
   this.chartPlayer = name;
   this.chartChosen = true;
@@ -106,7 +140,7 @@ StatsPage.prototype.choosePlayer = function (name) {
 // The players the table shows, sorted: { rows: [{name, figures}], players:
 // the number of players with games of the kind chosen }.
 StatsPage.prototype.rows = function () {
-  this.tally.update();
+  this.counted();
   if (this.table && this.table.seen === this.results.length) return this.table;
   var filter = this.filter, kind = BalvekStats.KINDS.indexOf(filter.kind);
   var search = filter.search.toLowerCase();
@@ -136,11 +170,14 @@ StatsPage.prototype.rows = function () {
   return this.table;
 };
 
-// The owner with the most games (the first by name among equals), or "".
+// The owner with the most games (the first by name among equals), or "":
+// in the range, unless the range is the chart player's own last games.
 StatsPage.prototype.topPlayer = function () {
   var best = -1, bestGames = 0, owners = this.results.owners;
-  this.tally.owners.forEach(function (owner, o) {
-    var games = owner.all.games;
+  var counts = this.range.last ? this.results.gameCounts() : this.tally.owners.map(function (owner) {
+    return owner.all.games;
+  });
+  counts.forEach(function (games, o) {
     if (games > bestGames || (games === bestGames && best >= 0 && owners[o] < owners[best])) {
       best = o;
       bestGames = games;
@@ -149,29 +186,31 @@ StatsPage.prototype.topPlayer = function () {
   return best < 0 ? "" : owners[best];
 };
 
-// The chart player's figures over the kind chosen, or null.
+// The chart player's figures over the kind and range chosen, or null.
 StatsPage.prototype.chartFigures = function () {
-  this.tally.update();
   if (!this.chartPlayer) this.chartPlayer = this.topPlayer();
+  var tally = this.counted();
   var o = this.results.ownerOf.get(this.chartPlayer);
-  if (o === undefined || !this.tally.owners[o]) return null;
-  if (!this.filter.kind) return this.tally.figures(o);
-  return BalvekStats.figures(this.results, { player: this.chartPlayer, kind: this.filter.kind }).players[0] || null;
+  if (o === undefined || !tally.owners[o]) return null;
+  if (!this.filter.kind) return tally.figures(o);
+  return BalvekStats.figures(this.results, { player: this.chartPlayer, kind: this.filter.kind,
+                                             cut: { from: tally.from, to: tally.to } }).players[0] || null;
 };
 
 // What the view draws; the table's sorted rows only when the view asks
 // (table()), as a table out of sight need not be sorted at each refresh.
 StatsPage.prototype.model = function () {
-  this.tally.update();
-  var page = this;
-  return { running: !this.finished, table: function () { return page.rows(); }, chart: this.chartFigures(), chartPlayer: this.chartPlayer, kinds: this.tally.kinds(),
-           filter: this.filter, sort: this.sort, records: this.results.length };
+  var page = this, chart = this.chartFigures();
+  return { running: !this.finished, table: function () { return page.rows(); }, chart: chart,
+           chartPlayer: this.chartPlayer, kinds: this.tally.kinds(), filter: this.filter, range: this.range,
+           sort: this.sort, records: this.results.length };
 };
 
 // The figures of the players the table shows (its filters, every player's
 // rows), for the reports.
 StatsPage.prototype.figures = function () {
-  var all = BalvekStats.figures(this.results, { kind: this.filter.kind });
+  var tally = this.counted();
+  var all = BalvekStats.figures(this.results, { kind: this.filter.kind, cut: { from: tally.from, to: tally.to } });
   var shown = {};
   this.rows().rows.forEach(function (row) { shown[row.name] = true; });
   if (this.filter.search || this.filter.minGames) {
@@ -279,7 +318,7 @@ StatsPage.prototype.end = function (text, isError) {
   this.view.progress(analyzer.nProgress, analyzer.nTotal);
   // The charts stayed on one player while the counts moved; now that they
   // are final, the default is the owner with the most games.
-  this.tally.update();
+  this.counted();
   if (!this.chartChosen) this.chartPlayer = this.topPlayer();
   this.table = null;
   this.draw();
@@ -290,7 +329,8 @@ StatsPage.prototype.end = function (text, isError) {
 // Saves the figures shown through the save dialog; false when cancelled.
 StatsPage.prototype.save = function (format) {
   var report = BalvekStats.report;
-  var text = format === "csv" ? report.csv(this.figures()) : report.html(this.figures(), this.filter);
+  var text = format === "csv" ? report.csv(this.figures()) :
+      report.html(this.figures(), this.filter, this.range, this.chartPlayer);
   var file = this.external.mjCommand("CREATEINSTANCE::FILE1.0");
   var title = L10n.text(format === "csv" ? "stats.save.csvTitle" : "stats.save.htmlTitle");
   if (!file.open("default", format === "csv" ? ".txt" : ".html", title)) return false;

@@ -72,10 +72,15 @@ BalvekStats.report = (function () {
     return html + "</table>\n";
   }
 
-  // `filter`: the table's filters ({kind, search, minGames}) the figures follow.
-  function html(figures, filter) {
+  // `filter`: the table's filters ({kind, search, minGames}) the figures
+  // follow; `range` (BalvekRange), the games, with the chart player whose
+  // last games a "last N" range counts.
+  function html(figures, filter, range, player) {
     filter = filter || {};
+    range = range || {};
     var scope = [filter.kind ? BalvekStats.kindName(filter.kind) : L10n.text("stats.allKinds")];
+    if (range.last) scope.push(L10n.text("stats.report.last", range.last, player || L10n.text("stats.noName")));
+    if (range.from || range.to) scope.push(L10n.text("stats.report.dates", range.from || "…", range.to || "…"));
     if (filter.search) scope.push(L10n.text("stats.report.search", filter.search));
     if (filter.minGames) scope.push(L10n.text("stats.report.minGames", filter.minGames));
     var noName = L10n.text("stats.noName");
@@ -93,7 +98,8 @@ BalvekStats.report = (function () {
         }));
     figures.players.forEach(function (p) {
       var t = p.all;
-      out += "<h2>" + escape(p.name || noName) + "</h2>\n<h3>" + escape(L10n.text("stats.report.yakuHeading")) +
+      out += "<h2>" + escape(p.name || noName) + "</h2>\n<p>" + escape(BalvekStats.rankSummary(p.history)) + "</p>\n<h3>" +
+          escape(L10n.text("stats.report.yakuHeading")) +
           "</h3>\n" + tableHtml([L10n.text("stats.report.yaku"), L10n.text("stats.report.hands"),
                                  L10n.text("stats.report.share")], t.yaku.map(function (y) {
             return [y.name, y.hands, (100 * y.share).toFixed(1)];

@@ -11,7 +11,7 @@
 var BalvekStats = (function () {
   "use strict";
 
-  var VERSION = "st3";
+  var VERSION = "st4";
   var KEY_PREFIX = "stats:";
   var KINDS = ["4-east", "4-south", "3-east", "3-south"];
   var MAX_DRAWS = 24;    // ready speed is counted up to this draw of a round
@@ -23,6 +23,20 @@ var BalvekStats = (function () {
     return L10n.has("yaku." + id) ? L10n.text("yaku." + id) : L10n.text("stats.yakuNumber", id);
   }
   function kindName(kind) { return L10n.text("stats.kind." + kind); }
+  // A rank index as a record gives it: 0 the lowest, 20 the highest.
+  function rankName(dan) { return dan >= 0 && dan <= 20 ? L10n.text("rank." + dan) : String(dan); }
+
+  // The rank and rating of the last game of a history and the highest of
+  // each, as one line ("" for no game).
+  function rankSummary(history) {
+    if (!history.length) return "";
+    var now = history[history.length - 1], dan = now[1], rate = now[2];
+    history.forEach(function (e) {
+      dan = Math.max(dan, e[1]);
+      rate = Math.max(rate, e[2]);
+    });
+    return L10n.text("stats.rankSummary", rankName(now[1]), rankName(dan), String(now[2]), String(rate));
+  }
 
   // Chi, pon and open kans open the hand; a closed kan does not.
   function isCall(type) { return type === 0 || type === 1 || type === 5 || type === 6; }
@@ -33,18 +47,20 @@ var BalvekStats = (function () {
                 "dealInScore", "draws", "drawReady"];
 
   function newResult(key, seat, name, gameType) {
+    // dan, rate: the owner's rank index and rating at the start of the game;
     // yaku: the yaku of every hand won; ready: for each round in which the
     // hand became ready, the owner's draw that made it (0: later than MAX_DRAWS).
     var r = { key: key, name: name, seat: seat, time: key.slice(0, 10), gameType: gameType, kind: "",
-              place: 0, score: 0, yaku: [], ready: [] };
+              place: 0, score: 0, dan: 0, rate: 0, yaku: [], ready: [] };
     for (var i = 0; i < COUNTS.length; ++i) r[COUNTS[i]] = 0;
     return r;
   }
 
   // The cache keeps a result as one array: seat, owner, game type, kind,
-  // place, final score, COUNTS, yaku, ready draws.
+  // place, final score, dan, rate, COUNTS, yaku, ready draws.
+  var HEAD = 8;  // the fields before COUNTS
   function encode(r) {
-    var fields = [r.seat, r.name, r.gameType, r.kind, r.place, r.score];
+    var fields = [r.seat, r.name, r.gameType, r.kind, r.place, r.score, r.dan, r.rate];
     for (var i = 0; i < COUNTS.length; ++i) fields.push(r[COUNTS[i]]);
     fields.push(r.yaku, r.ready);
     return VERSION + "|" + JSON.stringify(fields);
@@ -58,14 +74,16 @@ var BalvekStats = (function () {
     } catch (e) {
       return null;
     }
-    var n = 6 + COUNTS.length;
+    var n = HEAD + COUNTS.length;
     if (!Array.isArray(f) || f.length !== n + 2 || typeof f[1] !== "string" || KINDS.indexOf(f[3]) < 0 ||
         !Array.isArray(f[n]) || !Array.isArray(f[n + 1])) return null;
     var r = newResult(key, f[0], f[1], f[2]);
     r.kind = f[3];
     r.place = f[4];
     r.score = f[5];
-    for (var i = 0; i < COUNTS.length; ++i) r[COUNTS[i]] = f[6 + i];
+    r.dan = f[6];
+    r.rate = f[7];
+    for (var i = 0; i < COUNTS.length; ++i) r[COUNTS[i]] = f[HEAD + i];
     r.yaku = f[n];
     r.ready = f[n + 1];
     return r;
@@ -77,10 +95,11 @@ var BalvekStats = (function () {
   // few megabytes. The numbers of record i are numbers[i * FIELDS.length +
   // field]; its yaku and ready draws are marks[from, yakuEnd) and
   // marks[yakuEnd, readyEnd), with from the readyEnd of record i - 1.
-  var FIELDS = ["owner", "seat", "gameType", "kind", "time", "place", "score"].concat(COUNTS);
+  var FIELDS = ["owner", "seat", "gameType", "kind", "time", "place", "score", "dan", "rate"].concat(COUNTS);
   var F = {};
   FIELDS.forEach(function (name, i) { F[name] = i; });
   var STRIDE = FIELDS.length;
+  var AT_COUNTS = F[COUNTS[0]];
 
   function grown(array, size) {
     if (size <= array.length) return array;
@@ -114,7 +133,9 @@ var BalvekStats = (function () {
     n[at + F.time] = Number(r.key.slice(0, 10)) || 0;
     n[at + F.place] = r.place;
     n[at + F.score] = r.score;
-    for (var c = 0; c < COUNTS.length; ++c) n[at + 7 + c] = r[COUNTS[c]];
+    n[at + F.dan] = r.dan;
+    n[at + F.rate] = r.rate;
+    for (var c = 0; c < COUNTS.length; ++c) n[at + AT_COUNTS + c] = r[COUNTS[c]];
     var from = i ? this.ends[2 * i - 1] : 0;
     var marks = this.marks = grown(this.marks, from + r.yaku.length + r.ready.length);
     var k;
@@ -129,6 +150,20 @@ var BalvekStats = (function () {
   };
 
   Results.prototype.number = function (i, field) { return this.numbers[i * STRIDE + F[field]]; };
+
+  // The indices of owner o's records, in the order they were added.
+  Results.prototype.gamesOf = function (o) {
+    var n = this.numbers, out = [];
+    for (var i = 0, at = F.owner; i < this.length; ++i, at += STRIDE) if (n[at] === o) out.push(i);
+    return out;
+  };
+
+  // How many records each owner has, by owner index.
+  Results.prototype.gameCounts = function () {
+    var n = this.numbers, counts = new Int32Array(this.owners.length);
+    for (var i = 0, at = F.owner; i < this.length; ++i, at += STRIDE) counts[n[at]] += 1;
+    return counts;
+  };
   Results.prototype.owner = function (i) { return this.owners[this.numbers[i * STRIDE]]; };
 
   // Record i's result as an object, as the run made it.
@@ -138,7 +173,9 @@ var BalvekStats = (function () {
     r.kind = KINDS[n[at + F.kind]];
     r.place = n[at + F.place];
     r.score = n[at + F.score];
-    for (var c = 0; c < COUNTS.length; ++c) r[COUNTS[c]] = n[at + 7 + c];
+    r.dan = n[at + F.dan];
+    r.rate = n[at + F.rate];
+    for (var c = 0; c < COUNTS.length; ++c) r[COUNTS[c]] = n[at + AT_COUNTS + c];
     var from = i ? this.ends[2 * i - 1] : 0, yakuEnd = this.ends[2 * i], readyEnd = this.ends[2 * i + 1];
     r.yaku = Array.prototype.slice.call(this.marks.subarray(from, yakuEnd));
     r.ready = Array.prototype.slice.call(this.marks.subarray(yakuEnd, readyEnd));
@@ -204,6 +241,8 @@ var BalvekStats = (function () {
         if (current) run.refused.push(current.key);
         var seat = info.tw;
         current = newResult(String(info.filetw), seat, String(players[seat].un), info.wGameType);
+        current.dan = players[seat].dan;
+        current.rate = players[seat].rate;
         current.players = players;
         run.current = current.key;
         run.phase = "replay";
@@ -320,7 +359,7 @@ var BalvekStats = (function () {
     t.places[place - 1] += 1;
     t.placeSum += place;
     t.scoreSum += n[at + F.score];
-    for (c = 0; c < COUNTS.length; ++c) t[COUNTS[c]] += n[at + 7 + c];
+    for (c = 0; c < COUNTS.length; ++c) t[COUNTS[c]] += n[at + AT_COUNTS + c];
     var from = i ? results.ends[2 * i - 1] : 0, yakuEnd = results.ends[2 * i], readyEnd = results.ends[2 * i + 1];
     var marks = results.marks;
     for (c = from; c < yakuEnd; ++c) t.yaku[marks[c]] = (t.yaku[marks[c]] || 0) + 1;
@@ -354,24 +393,29 @@ var BalvekStats = (function () {
 
   // Each owner's totals over a Results, brought up to date with the records
   // added since by update(): a refresh costs the new records, not all.
-  // `kind` (an index of KINDS, or -1) and `player` (a name, or "") restrict
-  // the records counted. owners[o] is null for an owner with no record
-  // counted, else { all, kinds: [totals or null by kind], games: [indices] }.
-  function Tally(results, kind, player) {
+  // `kind` (an index of KINDS, or -1), `player` (a name, or "") and `cut`
+  // (record names from `from` on and before `to`, where given; see
+  // BalvekRange.cut) restrict the records counted. owners[o] is null for an
+  // owner with no record counted, else { all, kinds: [totals or null by
+  // kind], games: [indices] }.
+  function Tally(results, kind, player, cut) {
     this.results = results;
     this.kind = kind === undefined ? -1 : kind;
     this.only = player || "";
+    this.from = cut && cut.from || "";
+    this.to = cut && cut.to || "";
     this.seen = 0;
     this.owners = [];
     this.kindsSeen = [false, false, false, false];
   }
 
   Tally.prototype.update = function () {
-    var results = this.results, n = results.numbers;
+    var results = this.results, n = results.numbers, keys = results.keys, from = this.from, to = this.to;
     for (var i = this.seen; i < results.length; ++i) {
       var kind = n[i * STRIDE + F.kind], o = n[i * STRIDE + F.owner];
       if (this.kind >= 0 && kind !== this.kind) continue;
       if (this.only && results.owners[o] !== this.only) continue;
+      if ((from && keys[i] < from) || (to && keys[i] >= to)) continue;
       var owner = this.owners[o];
       if (!owner) owner = this.owners[o] = { all: newTotals(), kinds: [null, null, null, null], games: [] };
       if (!owner.kinds[kind]) owner.kinds[kind] = newTotals();
@@ -390,13 +434,32 @@ var BalvekStats = (function () {
     return KINDS.filter(function (k, i) { return seen[i]; });
   };
 
-  // Owner o's figures: totals over all kinds and by kind, and the trends.
+  // Owner o's figures: totals over all kinds and by kind, and the trends;
+  // the history of every game, and by kind that of the kind's games.
   Tally.prototype.figures = function (o) {
     var owner = this.owners[o], kinds = {};
-    owner.kinds.forEach(function (t, k) { if (t) kinds[KINDS[k]] = finish(t); });
+    var games = this.results.sortByTime(owner.games), histories = history(this.results, games);
+    owner.kinds.forEach(function (t, k) {
+      if (!t) return;
+      kinds[KINDS[k]] = finish(t);
+      kinds[KINDS[k]].history = histories.kinds[k];
+    });
     return { name: this.results.owners[o], all: finish(owner.all), kinds: kinds,
-             trend: trend(this.results, this.results.sortByTime(owner.games), TREND_WINDOW) };
+             trend: trend(this.results, games, TREND_WINDOW), history: histories.all };
   };
+
+  // [record name, dan, rate, place, final score] of each game of `games`
+  // (record indices in order of time), all together and by kind.
+  function history(results, games) {
+    var n = results.numbers, keys = results.keys, all = [], kinds = [[], [], [], []];
+    for (var i = 0; i < games.length; ++i) {
+      var at = games[i] * STRIDE;
+      var entry = [keys[games[i]], n[at + F.dan], n[at + F.rate], n[at + F.place], n[at + F.score]];
+      all.push(entry);
+      kinds[n[at + F.kind]].push(entry);
+    }
+    return { all: all, kinds: kinds };
+  }
 
   // Placement, win and deal-in rate over the last `window` games at each
   // game of `games` (record indices in order of time).
@@ -421,13 +484,13 @@ var BalvekStats = (function () {
   }
 
   // Every player over `results` (Results), restricted by `filter`
-  // ({player: name, kind: one of KINDS}; empty or absent: no restriction),
+  // ({player: name, kind: one of KINDS, cut: see Tally}; empty or absent: no restriction),
   // most games first: { tally, owners: owner indices in that order }. A
   // player's figures are tally.figures(owner), made when asked for: a large
   // folder's figures need not all be held at once.
   function players(results, filter) {
     filter = filter || {};
-    var tally = new Tally(results, filter.kind ? KINDS.indexOf(filter.kind) : -1, filter.player).update();
+    var tally = new Tally(results, filter.kind ? KINDS.indexOf(filter.kind) : -1, filter.player, filter.cut).update();
     var owners = [], names = results.owners;
     tally.owners.forEach(function (owner, o) { owners.push(o); });
     owners.sort(function (a, b) {
@@ -446,7 +509,7 @@ var BalvekStats = (function () {
   }
 
   return { VERSION: VERSION, KEY_PREFIX: KEY_PREFIX, KINDS: KINDS, MAX_DRAWS: MAX_DRAWS,
-           TREND_WINDOW: TREND_WINDOW, yakuName: yakuName, kindName: kindName, start: start, players: players,
+           TREND_WINDOW: TREND_WINDOW, yakuName: yakuName, kindName: kindName, rankName: rankName, rankSummary: rankSummary, start: start, players: players,
            figures: figures,
            finish: finish, Results: Results, Tally: Tally };
 })();

@@ -34,10 +34,28 @@
   // each chart is done in a task of its own, so that no task holds the page
   // long. A chart is made once; later drawings change its data in place,
   // which costs far less than new options.
-  function drawWaitingChart() {
+  //
+  // A chart out of sight waits until it comes into view (or the page is
+  // printed): a change of range or kind draws at once only what is seen.
+  var chartInView = {};  // canvas id -> false while out of sight
+  var running = true;    // a run goes on (or is to come): one chart per task
+  if (typeof IntersectionObserver === "function") {
+    var chartObserver = new IntersectionObserver(function (entries) {
+      entries.forEach(function (entry) { chartInView[entry.target.id] = entry.isIntersecting; });
+      planCharts();
+    });
+    Array.prototype.forEach.call(document.querySelectorAll(".chart canvas"), function (canvas) {
+      chartObserver.observe(canvas);
+    });
+  }
+  function dueCharts() {
+    return Object.keys(waiting).filter(function (id) { return !charts[id] || chartInView[id] !== false; });
+  }
+
+  function drawWaitingChart(id) {
     making = false;
-    var id = Object.keys(waiting)[0];
-    if (id === undefined) return;
+    if (id === undefined) id = dueCharts()[0];
+    if (id === undefined || !(id in waiting)) return;
     var config = waiting[id];
     delete waiting[id];
     var existing = charts[id];
@@ -47,6 +65,10 @@
       config.options.maintainAspectRatio = false;
       charts[id] = new Chart($(id).getContext("2d"), config);
     } else {
+      // The bounds of an axis that change with the data (config.limits: {axis: {min, max}}).
+      Object.keys(config.limits || {}).forEach(function (axis) {
+        Object.assign(existing.options.scales[axis], config.limits[axis]);
+      });
       existing.data.labels = config.data.labels;
       config.data.datasets.forEach(function (set, i) {
         existing.data.datasets[i].label = set.label;
@@ -55,20 +77,29 @@
       });
       existing.update("none");
     }
+    // After a run every chart due is drawn in this task: nothing else waits.
+    if (!running && dueCharts().length) return drawWaitingChart();
     planCharts();
   }
 
   function planCharts() {
     if (making) return;
-    if (!Object.keys(waiting).length) {
+    if (!dueCharts().length) {
       var callbacks = afterCharts;
       afterCharts = [];
       callbacks.forEach(function (callback) { callback(); });
       return;
     }
     making = true;
-    setTimeout(drawWaitingChart, 0);
+    setTimeout(function () { drawWaitingChart(); }, 0);
   }
+
+  // Every chart as it is now, those out of sight too: for paper, and for
+  // the report of what the charts show.
+  function drawAllCharts() {
+    Object.keys(waiting).forEach(function (id) { drawWaitingChart(id); });
+  }
+  window.addEventListener("beforeprint", drawAllCharts);
 
   function whenChartsMade(callback) {
     afterCharts.push(callback);
@@ -91,8 +122,65 @@
     return out;
   }
 
-  function drawCharts(player) {
+  // The rating over the player's games and the rank as a step line, by game
+  // number; the pointer shows the game's date. `history` is the player's
+  // (BalvekStats: [record name, dan, rate, place, score] per game).
+  var ratingHistory = [];
+  function gameDate(x) {
+    var entry = ratingHistory[Math.round(x) - 1];
+    if (!entry) return "";
+    var n = entry[0];
+    return text("stats.chart.date", n.slice(0, 4), n.slice(4, 6), n.slice(6, 8), n.slice(8, 10));
+  }
+  function drawRating(history) {
+    ratingHistory = history;
+    var step = Math.ceil(history.length / TREND_POINTS), rates = [], ranks = [];
+    for (var i = 0; i < history.length; ++i) {
+      if (i % step === 0 || i === history.length - 1) rates.push({ x: i + 1, y: history[i][2] });
+      // The rank's steps stay where they are: a change is a rise or a fall
+      // at the game that shows it.
+      if (i > 0 && history[i][1] !== history[i - 1][1]) ranks.push({ x: i + 1, y: history[i - 1][1] });
+      if (i === 0 || i === history.length - 1 || history[i][1] !== history[i - 1][1])
+        ranks.push({ x: i + 1, y: history[i][1] });
+    }
+    var limits = { x: { min: 1, max: Math.max(2, history.length) } };
+    chart("ratingChart", {
+      type: "line",
+      limits: limits,
+      data: {
+        datasets: [
+          { label: text("stats.chart.rating"), data: rates, yAxisID: "rate", borderColor: COLORS[0], pointRadius: 0 },
+          { label: text("stats.chart.rank"), data: ranks, yAxisID: "rank", borderColor: COLORS[3], pointRadius: 0 }
+        ]
+      },
+      options: {
+        interaction: { mode: "nearest", axis: "x", intersect: false },
+        scales: {
+          x: { type: "linear", min: limits.x.min, max: limits.x.max, ticks: { precision: 0 }, title: { display: true, text: text("stats.chart.game") } },
+          rate: { position: "left", title: { display: true, text: text("stats.chart.rating") } },
+          rank: { position: "right", grid: { drawOnChartArea: false },
+                  ticks: { stepSize: 1, callback: function (v) { return v === Math.round(v) ? BalvekStats.rankName(v) : ""; } } }
+        },
+        plugins: {
+          tooltip: {
+            callbacks: {
+              title: function (items) { return items.length ? gameDate(items[0].parsed.x) : ""; },
+              label: function (item) {
+                return item.dataset.yAxisID === "rank" ? text("stats.chart.rank") + ": " + BalvekStats.rankName(item.parsed.y)
+                                                       : text("stats.chart.rating") + ": " + item.parsed.y;
+              }
+            }
+          }
+        }
+      }
+    });
+  }
+
+  function drawCharts(player, kind) {
     var t = player ? player.all : null;
+    var history = !player ? [] : kind ? player.kinds[kind].history : player.history;
+    drawRating(history);
+    $("rankSummary").textContent = BalvekStats.rankSummary(history);
     var threeOnly = player && Object.keys(player.kinds).every(function (k) { return k.charAt(0) === "3"; });
     var places = t ? (threeOnly ? t.places.slice(0, 3) : t.places) : [];
     chart("placeChart", {
@@ -307,10 +395,11 @@
   // cache entries once the run is over (two runs at once would share the worker's pace).
   var reviewSharePlayer = null;
   function showReviewShare(shown) {
-    var name = shown ? shown.name : "";
-    if (name === reviewSharePlayer) return;
-    reviewSharePlayer = name;
-    BalvekReviewShare.show(window.external, $("reviewShare"), name);
+    var name = shown ? shown.name : "", cut = { from: page.tally.from, to: page.tally.to };
+    var key = [name, cut.from, cut.to].join("\n");
+    if (key === reviewSharePlayer) return;
+    reviewSharePlayer = key;
+    BalvekReviewShare.show(window.external, $("reviewShare"), name, cut);
   }
   var view = {
     progress: function (done, total) {
@@ -336,6 +425,7 @@
       if (!isRunning && reportPort) setTimeout(function () { reportTo("run"); }, 500);
     },
     show: function (model) {
+      running = model.running;
       shownRecords = model.records;
       kindOptions(model.kinds, model.filter.kind);
       if (tableInView) drawTable(model);
@@ -344,8 +434,9 @@
       // Charts are drawn again only when what they show has changed, and
       // while a run goes on at most once per CHARTS_MS for the same player:
       // they cost more than the rest of a refresh.
-      var player = shown ? [shown.name, model.filter.kind].join("\n") : "";
-      var key = shown ? player + "\n" + shown.all.games : "";
+      var player = shown ? [shown.name, model.filter.kind, JSON.stringify(model.range)].join("\n") : "";
+      var last = shown && shown.history.length ? shown.history[shown.history.length - 1][0] : "";
+      var key = shown ? player + "\n" + shown.all.games + "\n" + last : "";
       var now = Date.now();
       if (key !== chartShown && (player !== chartPlayer || !model.running || now - chartsDrawn >= CHARTS_MS)) {
         chartShown = key;
@@ -353,7 +444,7 @@
         chartsDrawn = now;
         $("chartPlayer").textContent = shown ? text("stats.chartsOf", shown.name || text("stats.noName"),
                                                     shown.all.games) : text("stats.noChart");
-        drawCharts(shown);
+        drawCharts(shown, model.filter.kind);
       }
       if (!model.running) showReviewShare(shown);
     },
@@ -431,7 +522,11 @@
     return { headers: Array.prototype.map.call($("head").cells, function (th) { return th.textContent; }),
              sort: [page.sort.column, page.sort.descending ? "descending" : "ascending"], rows: rows,
              shown: $("shown").textContent, chartPlayer: $("chartPlayer").textContent, filter: page.filter,
+             range: page.range, changeCosts: changeCosts, rankSummary: $("rankSummary").textContent,
+             rangePressed: rangeControl.buttons.map(function (b) { return b.getAttribute("aria-pressed"); }),
              places: { search: place($("search")), minGames: place($("minGames")), headers: headers, rows: rowPlaces,
+                       range: rangeControl.buttons.map(place), kind: place($("kind")), from: place(rangeControl.inputs.from),
+                       to: place(rangeControl.inputs.to),
                        box: place($("tableBox")) } };
   }
 
@@ -447,6 +542,7 @@
       report.status = $("status").textContent;
       report.error = $("status").className === "error";
       report.notice = $("notice").textContent;
+      drawAllCharts();
       report.ink = ink();
       report.runMs = runMs;
       report.endedAt = runStarted + runMs;  // the run's end, in ms since 1970
@@ -458,17 +554,37 @@
     request.send(JSON.stringify(report));
   }
 
-  // A change the user made: drawn, then reported once it is on the screen.
-  function userChange(change) {
+  // A change the user made: drawn, then reported once it is on the screen
+  // with the charts it changed. What a range or a game kind cost from the
+  // click until then is kept for the report (changeCosts: [what, ms]).
+  var changeCosts = [];
+  function userChange(change, what) {
+    var began = performance.now();
     change();
-    if (reportPort && page.finished) view.settled(function () { reportTo("table"); });
+    if (!reportPort) return;
+    whenChartsMade(function () {
+      view.settled(function () {
+        if (what) changeCosts.push([what, Math.round(performance.now() - began)]);
+        if (page.finished) reportTo("table");
+      });
+    });
   }
 
   var page = new StatsPage(window.external, view);
   window.statsPage = page;
+  // The range is kept for the next opening of the page.
+  var rangeControl = BalvekRange.control(document, $("range"), function (range) {
+    BalvekRange.save(window.localStorage, range);
+    rangeControl.show(range);
+    userChange(function () { page.setRange(range); }, "range");
+  });
+  page.range = BalvekRange.load(window.localStorage);
+  rangeControl.show(page.range);
   $("analyze").onclick = function () { page.start(); };
   $("stop").onclick = function () { page.stop(); };
-  $("kind").onchange = function () { userChange(function () { page.setFilter({ kind: $("kind").value }); }); };
+  $("kind").onchange = function () {
+    userChange(function () { page.setFilter({ kind: $("kind").value }); }, "kind");
+  };
   // Typing draws once the keys pause.
   var searchTimer = null;
   $("search").oninput = function () {
@@ -486,6 +602,6 @@
   // The charts are made empty with the page (making one costs Chart.js tens
   // of milliseconds, which would otherwise hold up the run's first
   // drawing), and the run begins once they are on the screen.
-  drawCharts(null);
+  drawCharts(null, "");
   whenChartsMade(function () { view.settled(function () { page.start(); }); });
 })();

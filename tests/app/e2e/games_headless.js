@@ -1,12 +1,14 @@
 // The game list's logic without its document (pages/games/page.js): runs it
 // over the record folder, then pages through the games of the player
 // scriptArgs[0] (default, or "": the one with the most games), scriptArgs[1]
-// games to a page (default the page's), and prints one JSON
+// games to a page (default the page's), in the range scriptArgs[2] (JSON,
+// BalvekRange; default every game), and prints one JSON
 // line: the players, every row shown page by page, the shares, the statuses;
 // then the same shares read by review-share.js from the cache alone.
 load("../../../pages/common/l10n.js");
 load("../../../pages/common/strings/en.js");
 load("../../../pages/common/table.js");
+load("../../../pages/common/range.js");
 load("../../../pages/common/review.js");
 load("../../../pages/common/review-share.js");
 load("../../../pages/games/page.js");
@@ -22,6 +24,7 @@ var page = new GamesPage(window.external, {
 });
 
 function report() {
+  if (scriptArgs[2]) page.setRange(JSON.parse(scriptArgs[2]));
   if (scriptArgs[0]) page.choose(scriptArgs[0], undefined);
   else page.draw();
   out.players = last.players;

@@ -2,6 +2,7 @@
 // with a view that records what it is told, driven as the page drives them.
 // scriptArgs[0] (JSON): stopAfter: stop the run after this many results;
 // save: "csv" or "html", saved through the file object at the end;
+// range: the range of games (BalvekRange) chosen at the end;
 // filter: {kind, search, minGames} set at the end; sort: the columns clicked
 // in turn at the end; choose: the chart player chosen at the end. Prints one
 // JSON line: the figures, the table's rows (names) and counts, the chart
@@ -11,6 +12,7 @@ load("../../../pages/common/l10n.js");
 load("../../../pages/common/strings/en.js");
 load("../../../pages/common/strings/ja.js");
 load("../../../pages/common/table.js");
+load("../../../pages/common/range.js");
 load("../../../pages/stats/statistics.js");
 load("../../../pages/stats/report.js");
 load("../../../pages/stats/page.js");
@@ -37,6 +39,7 @@ var view = {
 };
 
 function report() {
+  if (cfg.range) page.setRange(cfg.range);
   if (cfg.filter) page.setFilter(cfg.filter);
   (cfg.sort || []).forEach(function (column) { page.sortBy(column); });
   if (cfg.choose) page.choosePlayer(cfg.choose);

@@ -3,7 +3,9 @@
 // replay's own (toArray of the four hand objects) and the owner's shanten
 // number and waits with the owner's hand object's, walks the steps with the
 // keys, and prints one JSON line: the steps, the hands that differ, the
-// decisions, the moves' results and the time from opening to the first show.
+// decisions, the moves' results, the time from opening to the first show,
+// and for each call the meld as the table lays it out (its type, length and
+// the places of its turned tiles).
 load("../../../pages/common/l10n.js");
 load("../../../pages/common/strings/en.js");
 load("../../../pages/common/table.js");
@@ -28,6 +30,19 @@ var view = {
     out.summary = game.summary;
     out.rounds = game.rounds;
     out.events = page.steps.map(function (step) { return step.event; });
+    out.melds = [];
+    page.steps.forEach(function (step) {
+      var last = step.table.last;
+      if (step.event !== "naki") return;
+      var melds = step.table.melds[last.who];
+      var meld = melds.filter(function (m) {
+        return m.type === BalvekTable.CHAKAN && m.tiles.indexOf(last.tile) >= 0;
+      })[0] || melds[melds.length - 1];
+      var faces = BalvekTable.meldFaces(meld, last.who);
+      out.melds.push([meld.type, faces.length, faces.reduce(function (at, f, i) {
+        return f.turned ? at.concat([i]) : at;
+      }, [])]);
+    });
     out.entry = game.entry;
   },
   show: function (step, index, review) { out.shown.push(index); },

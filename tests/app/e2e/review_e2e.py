@@ -240,6 +240,33 @@ class Review(E2E):
                 third = on(second)
                 self.assertEqual(seen["shown"], [last, last - 1, 0, 1, second, third, back(third), "Enter"])
 
+    def test_viewer_turns_each_called_tile_toward_the_seat_it_came_from(self):
+        files = self.generate(40, seed=9)
+        seen_sides = set()
+        for path in files[:12]:
+            name = os.path.basename(path)[:-len(".mjlog")]
+            expected = []
+            for node in ElementTree.fromstring(gzip.open(path).read()).iter("N"):
+                m = int(node.get("m"))
+                side = m & 3  # 1 the seat on the right, 2 across, 3 the left
+                place = {3: 0, 2: 1}.get(side)
+                if m & 0x4:
+                    expected.append([0, 3, [0]])  # a chi: always from the left
+                elif m & 0x8:
+                    expected.append([1, 3, [2 if place is None else place]])
+                elif m & 0x10:
+                    at = 2 if place is None else place
+                    expected.append([6, 4, [at, at + 1]])
+                elif m & 0x20:
+                    expected.append([2, 1, []])
+                elif side == 0:
+                    expected.append([4, 4, []])
+                else:
+                    expected.append([5, 4, [3 if place is None else place]])
+                seen_sides.add(side)
+            self.assertEqual(self.viewer(name)["melds"], expected, name)
+        self.assertTrue({1, 2, 3} <= seen_sides, "calls from every side")
+
     def test_viewer_names_a_record_it_cannot_find(self):
         self.write_records(three_player_nuki())
         seen = self.viewer("2011020200gm-0019-0000-0000ffff&tw=1")
@@ -283,6 +310,22 @@ class Review(E2E):
         self.assertEqual(seen["shares"]["all"]["decisions"], len(decisions))
         self.assertEqual(seen["shares"]["all"]["best"], sum(1 for d in decisions if d["discard"] in d["best"]))
         self.assertEqual(seen["cacheShares"], seen["shares"])
+
+        # A range: the list and the shares follow it.
+        names = [n for n, _ in mine]
+        day = names[len(names) // 2][:8]
+        cases = [({"last": 50}, names[:50]),
+                 ({"from": "%s-%s-%s" % (day[:4], day[4:6], day[6:]), "to": ""}, [n for n in names if n[:8] >= day]),
+                 ({"from": "2000-01-01", "to": "2000-01-02"}, [])]
+        for range_, expected in cases:
+            code, out, err = self.run_script("games_headless.js", player, "1000", json.dumps(range_),
+                                             options=("--quiet",))
+            self.assertEqual(code, 0, err)
+            seen = json.loads(out)
+            self.assertEqual([r["name"] for rows in seen["pages"] for r in rows], expected, range_)
+            decisions = [d for name in expected for d in review[name]["decisions"]]
+            self.assertEqual(seen["shares"]["all"]["games"], len(expected))
+            self.assertEqual(seen["shares"]["all"]["best"], sum(1 for d in decisions if d["discard"] in d["best"]))
 
 
 if __name__ == "__main__":

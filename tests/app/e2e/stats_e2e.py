@@ -34,12 +34,13 @@ def init(hands, dealer=0):
     return "".join(attrs) + "/>"
 
 
-def record(names, body, owari):
-    """A record text: players, the rounds in `body`, owari in the last node."""
+def record(names, body, owari, dan="0,0,0,0", rate="1500,1500,1500,1500"):
+    """A record text: players with their ranks and ratings, the rounds in
+    `body`, owari in the last node."""
     un = "".join(' n%d="%s"' % (i, urllib.parse.quote(n.encode("utf-8"))) for i, n in enumerate(names))
     body = body[:-2] + ' owari="%s"/>' % owari
-    return ('<mjloggm ver="2.3"><SHUFFLE seed="x" ref=""/><GO type="9" lobby="0"/><UN%s dan="0,0,0,0" '
-            'rate="1500,1500,1500,1500" sx="M,M,M,M"/><TAIKYOKU oya="0"/>%s</mjloggm>' % (un, body))
+    return ('<mjloggm ver="2.3"><SHUFFLE seed="x" ref=""/><GO type="9" lobby="0"/><UN%s dan="%s" '
+            'rate="%s" sx="M,M,M,M"/><TAIKYOKU oya="0"/>%s</mjloggm>' % (un, dan, rate, body))
 
 
 # Seat 0 of A and the owner of B wait on the fourth p-tile (kind 12) with
@@ -85,6 +86,58 @@ D = ("2011010400gm-0009-0000-0000000d&tw=2", record(
     "370,57.0,250,5.0,-20,-62.0,0,0.0"))
 
 
+def eve(day, game_type, seat, dan, rate, owari):
+    """A game of Eve's (A's rounds) at `seat` with her rank index and rating."""
+    names, dans, rates = ["p", "q", "r", "s"], ["3"] * 4, ["1400.00"] * 4
+    names[seat], dans[seat], rates[seat] = "Eve", str(dan), rate
+    return ("201102%02d00gm-%04x-0000-000000%02d&tw=%d" % (day, game_type, day, seat),
+            record(names, A[1][A[1].index("<INIT"):A[1].index(' owari="')] + "/>", owari, ",".join(dans),
+                   ",".join(rates)))
+
+
+# Eve climbs from 1 kyu to 2 dan and drops back, moves from east to
+# east-south games and plays one three-player game (D's rounds, seat 2).
+EVE = [
+    eve(1, 0x0001, 0, 9, "1500.75", "289,48.9,237,-6.3,237,-16.3,237,-26.3"),
+    eve(2, 0x0001, 1, 10, "1612.50", "289,48.9,237,-6.3,237,-16.3,237,-26.3"),
+    eve(3, 0x0009, 3, 11, "1699.99", "289,48.9,237,-6.3,237,-16.3,237,-26.3"),
+    ("2011020400gm-0019-0000-00000004&tw=2", record(["a", "b", "Eve", ""], D[1][D[1].index("<INIT"):D[1].index(' owari="')] + "/>",
+                                                    "370,57.0,250,5.0,-20,-62.0,0,0.0", "0,0,11,0", "0,0,1650.00,0")),
+    eve(5, 0x0009, 2, 10, "1598.10", "100,-30,300,10,400,30,200,-10"),
+]
+
+
+def record_kind(root, game_type):
+    first = root.find("INIT")
+    three = game_type & 0x10 or not first.get("hai3")
+    return ("3-" if three else "4-") + ("south" if game_type & 0x08 else "east"), bool(three)
+
+
+def final_place(owari, seat, three):
+    """The seat's place and final score in points from an owari text."""
+    scores = [float(v) for v in owari.split(",")[0::2]]
+    place = 1 + sum(1 for s in range(3 if three else 4)
+                    if s != seat and (scores[s] > scores[seat] or (scores[s] == scores[seat] and s < seat)))
+    return place, int(scores[seat]) * 100
+
+
+def histories(paths):
+    """Each owner's games from the records' XML, oldest first:
+    {name: [(record name, kind, [record name, dan, rate, place, score])]}."""
+    out = {}
+    for path in sorted(paths, key=os.path.basename):
+        name = os.path.basename(path)[:-len(".mjlog")]
+        seat = int(name[-1])
+        root = ElementTree.fromstring(gzip.open(path).read())
+        un = root.find("UN")
+        kind, three = record_kind(root, int(name[13:17], 16))
+        owari = root.findall("*[@owari]")[-1].get("owari")
+        place, score = final_place(owari, seat, three)
+        entry = [name, int(un.get("dan").split(",")[seat]), int(float(un.get("rate").split(",")[seat])), place, score]
+        out.setdefault(urllib.parse.unquote(un.get("n%d" % seat, "")), []).append((name, kind, entry))
+    return out
+
+
 def counted(paths):
     """Each owner's sums counted straight from the records' XML, without the
     replay: {name: {kind: sums}}, for the columns that need no hand."""
@@ -94,10 +147,7 @@ def counted(paths):
         root = ElementTree.fromstring(gzip.open(path).read())
         un = root.find("UN")
         name = urllib.parse.unquote(un.get("n%d" % seat, ""))
-        game_type = int(root.find("GO").get("type"))
-        first = root.find("INIT")
-        three = game_type & 0x10 or not first.get("hai3")
-        kind = ("3-" if three else "4-") + ("south" if game_type & 0x08 else "east")
+        kind, three = record_kind(root, int(root.find("GO").get("type")))
         t = owners.setdefault(name, {}).setdefault(kind, dict(
             games=0, places=[0, 0, 0, 0], placeSum=0, scoreSum=0, rounds=0, wins=0, tsumo=0, dealIns=0, riichi=0,
             calls=0, winValue=0, winScore=0, dealInValue=0, dealInScore=0, draws=0, drawReady=0, yaku={}))
@@ -143,13 +193,11 @@ def counted(paths):
                     if mark in marks and mark + "Counted" not in marks:
                         t[key] += 1
                         marks.add(mark + "Counted")
-        scores = [float(v) for v in owari.split(",")[0::2]]
-        place = 1 + sum(1 for s in range(3 if three else 4)
-                        if s != seat and (scores[s] > scores[seat] or (scores[s] == scores[seat] and s < seat)))
+        place, score = final_place(owari, seat, three)
         t["games"] += 1
         t["places"][place - 1] += 1
         t["placeSum"] += place
-        t["scoreSum"] += int(scores[seat]) * 100
+        t["scoreSum"] += score
     return owners
 
 
@@ -247,6 +295,61 @@ class Stats(E2E):
                 self.assertEqual(got, expected, "%s, %s" % (player["name"], kind))
             self.assertEqual(set(player["kinds"]), set(owners[player["name"]]))
 
+    def test_history_against_a_count_of_the_records(self):
+        paths = self.generate_owners(200, 6, seed=43)
+        self.write_records(*EVE)
+        paths += [os.path.join(self.records, "log", "201101", name + ".mjlog") for name, _ in EVE]
+        games = histories(paths)
+        for run in ("replayed", "cached"):
+            figures = self.stats_json()["figures"]
+            self.assertEqual(sorted(p["name"] for p in figures["players"]), sorted(games))
+            for player in figures["players"]:
+                mine = games[player["name"]]
+                self.assertEqual(player["history"], [entry for _, _, entry in mine], (run, player["name"]))
+                for kind, totals in player["kinds"].items():
+                    self.assertEqual(totals["history"], [entry for _, k, entry in mine if k == kind],
+                                     (run, player["name"], kind))
+        eve = self.player(figures, "Eve")
+        self.assertEqual([(e[1], e[2]) for e in eve["history"]],
+                         [(9, 1500), (10, 1612), (11, 1699), (11, 1650), (10, 1598)], "ratings truncated")
+        self.assertEqual(list(eve["kinds"]), ["4-east", "4-south", "3-south"])
+        self.assertEqual(eve["kinds"]["3-south"]["history"], [["2011020400gm-0019-0000-00000004&tw=2", 11, 1650, 3,
+                                                               -2000]])
+
+    def test_a_range_shows_the_figures_of_its_games(self):
+        paths = self.generate_owners(600, 5, seed=47)
+        games = histories(paths)
+        player = max(sorted(games), key=lambda name: len(games[name]))
+        mine = [name for name, _, _ in games[player]]
+        days = sorted({os.path.basename(p)[:8] for p in paths})
+        self.assertGreater(len(mine), 100)
+        self.assertGreater(len(days), 3)
+        day = lambda d: "%s-%s-%s" % (d[0:4], d[4:6], d[6:8])  # noqa: E731
+        cases = [
+            ({"last": 50}, lambda name: name >= mine[-50]),
+            ({"last": 100}, lambda name: name >= mine[-100]),
+            ({"last": 1000}, lambda name: True),
+            ({"from": day(days[1]), "to": day(days[-2])}, lambda name: days[1] <= name[:8] <= days[-2]),
+            ({"from": day(days[-2]), "to": ""}, lambda name: name[:8] >= days[-2]),
+            ({"from": "", "to": day(days[0])}, lambda name: name[:8] <= days[0]),
+        ]
+        for n, (range_, keep) in enumerate(cases):
+            chosen = [p for p in paths if keep(os.path.basename(p))]
+            self.assertLess(0, len(chosen), range_)
+            # The same games in a folder of their own, through stats.js.
+            folder = os.path.join(self.tmp, "range%d" % n)
+            for path in chosen:
+                os.makedirs(os.path.join(folder, "log", "x"), exist_ok=True)
+                shutil.copy(path, os.path.join(folder, "log", "x"))
+            done = subprocess.run([os.path.join(analyzer_e2e.BIN, "balvek-script"), "--quiet", "--record-folder",
+                                   folder, STATS, "--json"], capture_output=True, timeout=300,
+                                  env=dict(self.env, XDG_DATA_HOME=os.path.join(folder, "data")))
+            self.assertEqual(done.returncode, 0, done.stderr)
+            expected = json.loads(done.stdout)["figures"]
+            self.assertEqual(expected["records"], len(chosen))
+            shown, err = self.page(choose=player, range=range_)
+            self.assertEqual(shown["figures"], expected, range_)
+
     def test_cache_then_a_new_version_replays_once(self):
         self.write_records(A, B, C, D)
         first = self.stats_json()
@@ -292,7 +395,9 @@ class Stats(E2E):
         self.assertIn(one["name"], shown)
         self.assertTrue(all(one["name"].lower() in name.lower() for name in shown), shown)
         mine = self.player(filtered["figures"], one["name"])
-        self.assertEqual(mine["all"], one["kinds"]["4-south"])
+        kind = dict(one["kinds"]["4-south"])
+        self.assertEqual(mine["history"], kind.pop("history"), "a player's history of a kind is the kind's")
+        self.assertEqual(mine["all"], kind)
         self.assertEqual(list(mine["kinds"]), ["4-south"])
 
     def test_page_states(self):

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The game list and the replay viewer in the client's web view under Xvfb:
 a game opened from the list by a click, moved through with the keys and the
-slider, and the table shown at a win, at a draw, in a three-player game and
-in a narrow window (the pictures are kept beside the test's results).
+slider, and the table shown at a win, at a draw, at a riichi, after calls,
+in a three-player game, in a narrow window, whole in the window's first size
+and larger in a larger window (the pictures are kept beside the test's
+results).
 
 usage: replay_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. ReplayGui.test_list_keys_and_slider]
 """
@@ -156,6 +158,52 @@ class ReplayGui(unittest.TestCase):
         self.key(s, "Right", 2)
         time.sleep(0.5)
         self.keep_picture(s, "replay-narrow.png")
+        self.assertIsNone(s.client.process.poll())
+
+    def table_box(self, s):
+        """The table's square in the window (its green cloth): x, y, width, height."""
+        cloth = self.find(s, (45, 107, 69), near=6)
+        xs, ys = [x for x, _ in cloth], [y for _, y in cloth]
+        return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+    def test_riichi_calls_and_the_table_at_each_size(self):
+        s = self.session()
+        names = sorted(os.path.basename(f)[:-len(".mjlog")] for f in review_e2e.analyzer_e2e.record_files(s.records))
+        for name in names:
+            seen = self.headless(s, name)
+            events = seen["events"]
+            if "reach" in events and sum(1 for m in seen["melds"] if m[2]) >= 3:
+                break
+        else:
+            self.fail("no record with a riichi and calls")
+        self.open_record(s, name)
+        # The window as the client opens it: the whole table in view.
+        x, y, width, height = self.table_box(s)
+        window = s.geometry()
+        self.assertGreaterEqual(min(width, height), 19 * 20, "tiles of 20 pixels at least")
+        self.assertLessEqual(abs(width - height), 2, "a square")
+        self.assertLess(x + width, window[2])
+        self.assertLess(y + height, window[3] - 20, "above the status bar")
+        # The riichi discard, turned on its side.
+        riichi = events.index("reach") + 1
+        s.xdotool("key", "--repeat", str(riichi), "--delay", "30", "Right")
+        wait_for(lambda: self.step(s)[1] == riichi + 1, 20, "the riichi discard (now %r)" % s.title())
+        time.sleep(0.5)
+        self.keep_picture(s, "replay-riichi.png")
+        # The last call of the round with the most calls, seen by every seat.
+        calls = [at for at, e in enumerate(events) if e == "naki"]
+        round_of = lambda at: sum(1 for r in seen["rounds"] if r <= at)  # noqa: E731
+        busiest = max(set(map(round_of, calls)), key=lambda r: sum(1 for at in calls if round_of(at) == r))
+        last_call = max(at for at in calls if round_of(at) == busiest)
+        self.key(s, "End", seen["steps"])
+        s.xdotool("key", "--repeat", str(seen["steps"] - 1 - last_call), "--delay", "30", "Left")
+        wait_for(lambda: self.step(s)[1] == last_call + 1, 20, "the last call (now %r)" % s.title())
+        time.sleep(0.5)
+        self.keep_picture(s, "replay-calls.png")
+        # A larger window draws a larger table.
+        self.resize(s, 1000, 740)
+        wait_for(lambda: self.table_box(s)[2] > width * 1.2, 10, "a larger table")
+        self.keep_picture(s, "replay-large.png")
         self.assertIsNone(s.client.process.poll())
 
 

@@ -6,7 +6,8 @@ figures must be those of scripts/stats.js --json over the same records; a
 stop, an empty folder and a refused record end in clear texts without a
 script error; its texts follow the locale (screenshots of each language are
 kept beside the test's results); its table is sorted and filtered with the
-mouse and the keyboard through xdotool.
+mouse and the keyboard through xdotool; the rating chart and its summary, and
+a range of games chosen with one click and kept for the next opening.
 
 usage: stats_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. StatsGui.test_only_the_client_opens_it]
 """
@@ -23,7 +24,7 @@ from gui_support import Session, wait_for
 import stats_e2e  # the hand-written records of the headless tests
 
 STATS = os.path.join(stats_e2e.ROOT, "scripts", "stats.js")
-CHARTS = {"placeChart", "pointsChart", "trendChart", "yakuChart", "readyChart"}
+CHARTS = {"ratingChart", "placeChart", "pointsChart", "trendChart", "yakuChart", "readyChart"}
 WEB_VIEW_TOP = 27  # the web view's first row in the window
 COLUMNS = ["player", "games", "rounds", "placement", "first", "second", "third", "fourth", "score", "winRate",
            "tsumoShare", "dealInRate", "riichiRate", "callRate", "winValue", "winScore", "dealInValue",
@@ -271,6 +272,38 @@ class StatsGui(unittest.TestCase):
         self.assertRegex(charted["table"]["chartPlayer"], r"^Charts of %s, %d games$" % (re.escape(chosen),
                                                                                          games[chosen]))
         self.keep_screenshot(s, "stats-table-filtered.png")
+        self.assertIsNone(s.client.process.poll())
+
+    def test_rating_chart_and_a_range_kept_for_the_next_opening(self):
+        s = self.session(lambda records: generate(records, 400, 19, players=4))
+        s.xdotool("windowsize", "--sync", s.window, 1000, 740)
+        done = self.report(s, self.open_page(s), 120)
+        self.assertClean(done, r"^Done: 400 records")
+        self.assertEqual(done["table"]["range"], {})
+        self.assertGreater(done["ink"]["ratingChart"], 2000, "the rating chart is drawn")
+        top = done["figures"]["players"][0]
+        history = top["history"]
+        rank = lambda dan: ["Novice"] + ["%d kyu" % k for k in range(9, 0, -1)] + \
+            ["%d dan" % d for d in range(1, 11)] + ["Top rank"]  # noqa: E731
+        names = rank(0)
+        self.assertEqual(done["table"]["rankSummary"], "Rank now %s, highest %s · rating now %s, highest %s" % (
+            names[history[-1][1]], names[max(e[1] for e in history)], history[-1][2], max(e[2] for e in history)))
+        self.keep_screenshot(s, "stats-rating.png")
+
+        # One click on "Last 50": every figure follows, and the choice is
+        # kept when the page is opened again.
+        before = len(s.server.posts)
+        self.click_at(s, done["table"]["places"]["range"][1])
+        last = self.report(s, before, 30, "table", lambda r: r["table"]["range"] == {"last": 50})
+        self.assertEqual(last["table"]["rangePressed"], ["false", "true", "false", "false", "false"])
+        self.assertEqual(last["table"]["chartPlayer"], "Charts of %s, 50 games" % top["name"])
+        self.assertEqual([c[0] for c in last["table"]["changeCosts"]], ["range"])
+        self.keep_screenshot(s, "stats-last-50.png")
+        again = self.report(s, self.open_page(s), 120)
+        self.assertEqual(again["table"]["range"], {"last": 50})
+        mine = next(p for p in again["figures"]["players"] if p["name"] == top["name"])
+        self.assertEqual(mine["history"], history[-50:])
+        self.assertLess(again["figures"]["records"], done["figures"]["records"])
         self.assertIsNone(s.client.process.poll())
 
 
