@@ -447,7 +447,7 @@ class BrowserGui(unittest.TestCase):
         wait_for(lambda: a11y.focused() == ("push button", "解析"), 15, "HOME focused")
         self.key(s, "alt+Down")
         wait_for(lambda: ("menu item", "Open the statistics page") in a11y.named(), 15, "HOME's menu open")
-        self.key(s, "Up", "Up", "Up", "Return")
+        self.key(s, "Up", "Up", "Up", "Up", "Return")
         s.wait_title("Script standard")
 
     def toolbar_picture(self, scale):

@@ -45,10 +45,18 @@ class HandGui(unittest.TestCase):
         s.type_address("balvek://app/hand/")
         self.title_is(s, "Hand calculator: no hand", 40)
         # A click on the page's heading gives it the keys; the hand's box is the next stop.
-        s.click(40, 50)
-        self.keys(s, "Tab")
-        s.xdotool("type", "--delay", 20, "23456m234p567s88s")
-        self.title_is(s, "Hand calculator: ready, 3 waits")
+        # WebKit may drop the first key after the focus comes to the page: the hand is
+        # typed again (over what the box holds) until the page has read it.
+        for attempt in range(3):
+            s.click(40, 50)
+            self.keys(s, "Tab", "ctrl+a")
+            s.xdotool("type", "--delay", 20, "23456m234p567s88s")
+            try:
+                self.title_is(s, "Hand calculator: ready, 3 waits", 10)
+                break
+            except AssertionError:
+                if attempt == 2:
+                    raise
         self.keep_picture(s, "hand-ready.png")
         # The fourth 4m: pinfu and tanyao, seat east (the dealer): 2900 claimed, 1300 all drawn.
         s.xdotool("type", "--delay", 20, "4m")
