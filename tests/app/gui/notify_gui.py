@@ -182,8 +182,7 @@ class NotifyGui(unittest.TestCase):
                     s.wait_title("done", timeout=10)
                     s.wait_status("notice without a bus", "")
                     self.assertEqual(self.placeholders(s), [PLACEHOLDER])
-                    if s.log.sock:
-                        self.assertTrue(any(line.startswith("NOTIFYICON no session bus") for line in s.log_lines()))
+                    self.assertTrue(any(line.startswith("NOTIFYICON no session bus") for line in s.log_lines()))
                 finally:
                     s.close()
 
@@ -192,10 +191,9 @@ class NotifyGui(unittest.TestCase):
         s = self.start({"/0/": game_page("e.startGame();")}, settings=CONFIG, bus=bus.address)
         s.wait_title("done")
         s.wait_status("対局開始", "")
-        if s.log.sock:
-            lines = s.log_lines()
-            self.assertIn("NOTIFYICON no owner of org.kde.StatusNotifierWatcher\r\n", lines)
-            self.assertIn("NOTIFYICON no owner of org.freedesktop.Notifications\r\n", lines)
+        lines = s.log_lines()
+        self.assertIn("NOTIFYICON no owner of org.kde.StatusNotifierWatcher\r\n", lines)
+        self.assertIn("NOTIFYICON no owner of org.freedesktop.Notifications\r\n", lines)
 
 
 if __name__ == "__main__":
