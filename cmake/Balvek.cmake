@@ -35,9 +35,13 @@ endif()
 # A test or test helper program: the tests/ folder on its include path, the
 # test framework, and the framework's headers precompiled once for every
 # test program (they are half of what each test file compiles).
+# Every test file is compiled with -pthread (GLib's and GTK's flags bring it
+# to some): a header precompiled without the macro it defines is refused by
+# the files with it, and the other way round.
 function(balvek_test_program target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(${target} PRIVATE -pthread)
   if(NOT BALVEK_PCH)
     return()
   endif()
@@ -45,6 +49,7 @@ function(balvek_test_program target)
     add_executable(balvek_test_headers ${PROJECT_SOURCE_DIR}/cmake/TestHeaders.cpp)
     set_target_properties(balvek_test_headers PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_link_libraries(balvek_test_headers PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(balvek_test_headers PRIVATE -pthread)
     target_precompile_headers(balvek_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   target_precompile_headers(${target} REUSE_FROM balvek_test_headers)
