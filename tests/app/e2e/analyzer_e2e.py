@@ -28,34 +28,54 @@ class LogListener:
     """The client's diagnostic datagrams on 127.0.0.1:514. The tests that
     listen hold the port as a CTest resource; a process outside the run (a
     test run beside this one) may still hold it for a while: the listener
-    waits for it rather than miss the lines."""
+    waits for it rather than miss the lines. The listeners of one test
+    process share one socket, each seeing the lines from its own start."""
+
+    sock = None
+    users = 0
+    received = []
 
     def __init__(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        deadline = time.monotonic() + 120
-        while True:
-            try:
-                self.sock.bind(("127.0.0.1", 514))
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    self.sock.close()
-                    raise
-                time.sleep(0.2)
-        self.lines = []
+        cls = LogListener
+        if cls.sock is None:
+            sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            deadline = time.monotonic() + 120
+            while True:
+                try:
+                    sock.bind(("127.0.0.1", 514))
+                    break
+                except OSError:
+                    if time.monotonic() > deadline:
+                        sock.close()
+                        raise
+                    time.sleep(0.2)
+            sock.settimeout(0.2)
+            cls.sock, cls.received = sock, []
+        cls.users += 1
+        self.start = len(cls.received)
+        self.open = True
+
+    @property
+    def lines(self):
+        return LogListener.received[self.start:]
 
     def read(self):
-        self.sock.settimeout(0.2)
         try:
             while True:
-                data = self.sock.recv(4096)
-                self.lines.append(data.rstrip(b"\0").decode("utf-8", "replace"))
+                data = LogListener.sock.recv(4096)
+                LogListener.received.append(data.rstrip(b"\0").decode("utf-8", "replace"))
         except socket.timeout:
             pass
         return self.lines
 
     def close(self):
-        self.sock.close()
+        if not self.open:
+            return
+        self.open = False
+        LogListener.users -= 1
+        if LogListener.users == 0:
+            LogListener.sock.close()
+            LogListener.sock = None
 
 
 class RecordServer:
