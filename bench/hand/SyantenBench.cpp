@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "Cycle.h"
 #include "hand/HandTestUtil.h"
 #include "hand/ReferenceSyanten.h"
 #include "hand/SearchSyanten.h"
@@ -44,33 +45,24 @@ const std::vector<Slots>& SlotHands(int tiles) {
   return list;
 }
 
-// One evaluation per iteration, cycling through the hands.
-template <class Hand, class Evaluate>
-void Cycle(benchmark::State& state, const std::vector<Hand>& hands, Evaluate evaluate) {
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(evaluate(hands[i]));
-    if (++i == hands.size()) i = 0;
-  }
-}
 
 void CountForm(benchmark::State& state) {
-  Cycle(state, Hands(static_cast<int>(state.range(0))),
+  balvek::bench::Cycle(state, Hands(static_cast<int>(state.range(0))),
         [](const CountVector& hand) { return balvek::hand::CalcSyanten(hand); });
 }
 
 void SlotForm(benchmark::State& state) {
-  Cycle(state, SlotHands(static_cast<int>(state.range(0))),
+  balvek::bench::Cycle(state, SlotHands(static_cast<int>(state.range(0))),
         [](const Slots& hand) { return balvek::hand::CalcSyanten(hand); });
 }
 
 void FormerSearch(benchmark::State& state) {
-  Cycle(state, Hands(static_cast<int>(state.range(0))),
+  balvek::bench::Cycle(state, Hands(static_cast<int>(state.range(0))),
         [](const CountVector& hand) { return balvek::testing::SearchSyanten(hand, false); });
 }
 
 void PlainSearch(benchmark::State& state) {
-  Cycle(state, Hands(static_cast<int>(state.range(0))),
+  balvek::bench::Cycle(state, Hands(static_cast<int>(state.range(0))),
         [](const CountVector& hand) { return balvek::testing::ReferenceSyanten::Calc(hand, false); });
 }
 
@@ -87,7 +79,7 @@ void Machi(benchmark::State& state) {
     }
     return list;
   }();
-  Cycle(state, ready, [](const CountVector& hand) { return balvek::hand::CalcMachi(hand); });
+  balvek::bench::Cycle(state, ready, [](const CountVector& hand) { return balvek::hand::CalcMachi(hand); });
 }
 
 BENCHMARK(CountForm)->Arg(14)->Arg(13);

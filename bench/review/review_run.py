@@ -28,7 +28,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stats"))
-from page_run import option, timed  # noqa: E402  (the statistics benchmark's runs and options)
+from page_run import folder_options, records, timed  # noqa: E402  (the statistics benchmark's runs and options)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 STATS = os.path.join(ROOT, "scripts", "stats.js")
@@ -38,20 +38,10 @@ VIEWER = os.path.join(ROOT, "tests", "app", "e2e", "replay_headless.js")
 
 
 def main():
-    args = sys.argv[1:]
-    games = int(option(args, "--games", "2000"))
-    seed = option(args, "--seed", "1")
-    rounds = int(option(args, "--rounds", "3"))
-    folder = option(args, "--folder", None)
-    if len(args) != 1:
-        sys.exit(__doc__)
-    bin_dir = os.path.abspath(args[0])
+    bin_dir, folder, games, seed, rounds = folder_options(sys.argv[1:], __doc__)
     runner = os.path.join(bin_dir, "balvek-script")
     with tempfile.TemporaryDirectory(prefix="balvek-bench-") as tmp:
-        if not folder:
-            folder = os.path.join(tmp, "records")
-            subprocess.run([os.path.join(bin_dir, "balvek-recgen"), folder, "--games", str(games), "--seed", seed],
-                           check=True, capture_output=True)
+        folder = records(bin_dir, tmp, folder, games, seed)
         runs = [("stats", STATS, ()), ("review", REVIEW, ()),
                 ("replay", PARTS, ("replay",)), ("table", PARTS, ("table",))]
         seen = {}

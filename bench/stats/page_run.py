@@ -31,16 +31,47 @@ STATS = os.path.join(ROOT, "scripts", "stats.js")
 PAGE = os.path.join(ROOT, "tests", "app", "e2e", "page_headless.js")
 
 
-def timed(runner, folder, data, script, *args):
+def timed(runner, folder, data, script, *args, out=None):
+    """Wall time, CPU time and peak memory of one run; its standard output
+    goes to the file `out` when given (as a player saves an export), else to
+    the benchmark."""
     env = dict(os.environ, XDG_DATA_HOME=data)
     command = ["/usr/bin/time", "-f", "maxrss_kb=%M cpu=%U+%S", runner, "--quiet", "--record-folder", folder, script, *args]
     start = time.monotonic()
-    done = subprocess.run(command, env=env, capture_output=True)
+    if out:
+        with open(out, "wb") as sink:
+            done = subprocess.run(command, env=env, stdout=sink, stderr=subprocess.PIPE)
+    else:
+        done = subprocess.run(command, env=env, capture_output=True)
     elapsed = time.monotonic() - start
     if done.returncode != 0:
         sys.exit("failed: %s\n%s" % (" ".join(command), done.stderr.decode()[-2000:]))
     found = re.search(r"maxrss_kb=(\d+) cpu=([\d.]+)\+([\d.]+)", done.stderr.decode())
     return elapsed, float(found.group(2)) + float(found.group(3)), int(found.group(1))
+
+
+def folder_options(args, usage):
+    """The arguments of a benchmark over one record folder: BIN_DIR
+    [--games N] [--seed S] [--rounds R] [--folder DIR], as (bin_dir, folder
+    or None, games, seed, rounds); exits with `usage` when they are wrong."""
+    games = int(option(args, "--games", "2000"))
+    seed = option(args, "--seed", "1")
+    rounds = int(option(args, "--rounds", "3"))
+    folder = option(args, "--folder", None)
+    if len(args) != 1:
+        sys.exit(usage)
+    return os.path.abspath(args[0]), folder, games, seed, rounds
+
+
+def records(bin_dir, tmp, folder, games, seed):
+    """The record folder given, or one of `games` records that balvek-recgen
+    makes with `seed` under `tmp`."""
+    if folder:
+        return folder
+    folder = os.path.join(tmp, "records")
+    subprocess.run([os.path.join(bin_dir, "balvek-recgen"), folder, "--games", str(games), "--seed", str(seed)],
+                   check=True, capture_output=True)
+    return folder
 
 
 def option(args, name, default):

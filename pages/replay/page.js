@@ -18,6 +18,7 @@ function ReplayPage(external, view, probe) {
   this.ownerSeat = -1;
   this.asked = 0;     // the decisions met so far
   this.reviews = [];  // each decision's candidates, once the record is in
+  this.values = new ReplayValues(external);  // what the hands are worth (values.js)
 }
 
 // The record name from a query such as "?record=NAME"; the name may come
@@ -49,6 +50,7 @@ ReplayPage.prototype.open = function (name) {
     }
   }, true);
   options.Array = Array;
+  this.values.follow(options);
   options.OnEnumLog = function (info) { return String(info.filetw) === name; };
   options.OnAnalyzeEnd = function () {
     if (!ended || !page.steps.length) {
@@ -94,6 +96,7 @@ ReplayPage.prototype.addStep = function (event, rec, hand, players) {
     }
   }
   this.steps.push(step);
+  this.values.note(step, rec.owner);
   if (this.probe) this.probe(step, players);
 };
 

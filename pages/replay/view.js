@@ -182,6 +182,7 @@
     $("reviewNote").textContent = text(shown.made ? "review.made" : "review.toChoose");
     BalvekReview.candidates(shown.review).forEach(function (c) {
       var tr = element("tr");
+      tr.dataset.kind = String(c.kind);
       var chosen = c.kind === d.discard, best = d.best.indexOf(c.kind) >= 0;
       if (chosen) tr.className += " chosen";
       if (best) tr.className += " best";
@@ -245,11 +246,25 @@
     for (var s = 0; s < (game.three ? 3 : 4); ++s) drawSeat($("seat-" + placeOf(s)), s, step);
     drawCenter(step);
     drawReview(review);
+    ReplayValuesView.show(page, step, index, review, gameType, game.three);
     $("slider").value = String(index);
     $("stepText").textContent = text("replay.stepOf", index + 1, page.steps.length);
     if (!document.body.dataset.shownMs) document.body.dataset.shownMs = String(Math.round(performance.now()));
     document.body.dataset.step = String(index);
     document.title = text("replay.titleStep", roundText(step.table.scene.seed), index + 1, page.steps.length);
+  }
+
+  // Export (mjai): the game's events saved where the player chooses.
+  function exportMjai(record) {
+    var button = $("mjai"), status = $("status");
+    button.disabled = true;
+    status.classList.remove("error");
+    status.textContent = text("mjai.saving");
+    BalvekMjai.save(window.external, record, function (message, saved) {
+      button.disabled = false;
+      status.textContent = message;
+      status.classList.toggle("error", !saved && message !== "");
+    });
   }
 
   var view = {
@@ -281,6 +296,8 @@
   }, true);
 
   var record = ReplayPage.recordFromQuery(location.search);
+  $("mjai").disabled = !record;
+  $("mjai").addEventListener("click", function () { exportMjai(record); });
   if (!record) {
     view.failed(text("replay.noRecord"));
   } else {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "analysis/RecordName.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
@@ -14,12 +15,6 @@ namespace balvek::analysis {
 namespace {
 
 constexpr unsigned kReadBlock = 4096;
-
-// A name from the page must stay inside its month folder.
-bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
 
 }  // namespace
 
@@ -81,7 +76,8 @@ int WriteRecordFile(const std::string& path, std::string_view bytes) {
 
 std::optional<std::string> MakeRecordPath(std::string_view name,
                                           const platform::SettingsFile& settings) {
-  if (!IsPlainFileName(name)) return std::nullopt;
+  // The name comes from a page: only what the walk would take as a record.
+  if (!IsRecordName(platform::Utf8ToUtf16(name))) return std::nullopt;
   const std::string folder = platform::GetLogPath(settings);
   if (!platform::IsWritableFolder(folder)) return std::nullopt;
   unsigned month = 0;

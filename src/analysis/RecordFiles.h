@@ -30,7 +30,7 @@ int ReadRecordFile(const std::string& path, std::string& buffer);
 int WriteRecordFile(const std::string& path, std::string_view bytes);
 
 // The month folder's path for `name`, made on the way; nothing when the
-// record folder is unusable or `name` is not a plain file name.
+// record folder is unusable or `name` is not a record name (IsRecordName).
 std::optional<std::string> MakeRecordPath(std::string_view name,
                                           const platform::SettingsFile& settings = platform::Settings());
 

@@ -30,6 +30,14 @@ std::uint32_t ReadDecimal(std::u16string_view text) {
   return n;
 }
 
+// What the service's record names are made of. Anything else (a path
+// separator, a control character, a direction mark, any non-ASCII) never
+// names a record file, whoever offers it: a file in the folder or a page.
+bool IsRecordNameCharacter(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' ||
+         c == u'_' || c == u'.' || c == u'&' || c == u'=';
+}
+
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
@@ -69,10 +77,17 @@ int ParseRecordName(record::RecordInfo& info, std::u16string_view name) {
   } else {
     return 1;
   }
+  for (char16_t c : name)
+    if (!IsRecordNameCharacter(c)) return 1;
   // Read unsigned and kept as the same 32 bits, as the script object shows them.
   info.gameType = static_cast<std::int32_t>(ReadHex(name.substr(type_at)));
   info.lobby = static_cast<std::int32_t>(ReadDecimal(name.substr(type_at + 5)));
   return 0;
+}
+
+bool IsRecordName(std::u16string_view name) {
+  record::RecordInfo info;
+  return ParseRecordName(info, name) == 0;
 }
 
 platform::FileTime NameTime(std::string_view file_name) {

@@ -25,6 +25,13 @@ std::string Format(const char* format, const std::string& a, const std::string& 
   return result;
 }
 
+// Never the working directory, the data folder with the player's settings
+// and cache, where a chooser without a folder would open.
+std::string DownloadFolder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return folder && g_file_test(folder, G_FILE_TEST_IS_DIR) ? folder : g_get_home_dir();
+}
+
 // The save dialog with the suggested name; the chosen path, or nothing.
 std::optional<std::string> AskWhere(GtkWindow* parent, const char* suggested) {
   GtkWidget* chooser = gtk_file_chooser_dialog_new(_("Save Download"), parent, GTK_FILE_CHOOSER_ACTION_SAVE,
@@ -32,8 +39,7 @@ std::optional<std::string> AskWhere(GtkWindow* parent, const char* suggested) {
                                                    g_dgettext("gtk30", "_Save"), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-  if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD))
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), DownloadFolder().c_str());
   if (suggested && *suggested) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested);
   std::optional<std::string> chosen;
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {

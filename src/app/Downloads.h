@@ -1,6 +1,7 @@
 #pragma once
 // Downloads of the web view: each asks where to save with the save dialog
-// (the server's suggested name filled in) before anything is written, shows
+// (the server's suggested name filled in, the desktop's download folder
+// open, or the home folder without one) before anything is written, shows
 // its progress in the status bar's left part, and ends with a notice when
 // done or a word in the status bar when it failed or was cancelled.
 #include <webkit2/webkit2.h>

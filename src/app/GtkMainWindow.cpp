@@ -178,6 +178,12 @@ void GtkMainWindow::ShowPageStatus(std::string_view text) {
 
 std::string GtkMainWindow::Address() const { return window_ ? gtk_entry_get_text(address_) : ""; }
 
+// The web view's own address: it follows the page's history changes too.
+std::string GtkMainWindow::DocumentAddress() const {
+  const char* uri = webkit_web_view_get_uri(webView_.view());
+  return uri ? uri : "";
+}
+
 void GtkMainWindow::SetAddress(std::string_view address) {
   shownAddress_ = ValidText(address);
   if (window_) gtk_entry_set_text(address_, shownAddress_.c_str());

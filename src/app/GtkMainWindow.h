@@ -65,6 +65,7 @@ class GtkMainWindow final : public MainWindowView {
   void ShowPageStatus(std::string_view text) override;
   std::string Address() const override;
   void SetAddress(std::string_view address) override;
+  std::string DocumentAddress() const override;
   void SetTitle(std::string_view title) override;
   void Close() override;
   void ShowBalloon(std::string_view text, std::string_view title) override;

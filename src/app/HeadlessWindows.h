@@ -23,6 +23,8 @@ class ConsoleMainWindowView final : public MainWindowView {
   void ShowPageStatus(std::string_view) override {}
   std::string Address() const override { return address_; }
   void SetAddress(std::string_view address) override { address_ = address; }
+  // The runner's one document stands at the address given.
+  std::string DocumentAddress() const override { return address_; }
   void SetTitle(std::string_view) override {}
   void Close() override {}
   void ShowBalloon(std::string_view text, std::string_view title) override;
@@ -41,8 +43,11 @@ class HeadlessWebView final : public platform::MessageHandler {
   HeadlessWebView(platform::WindowHandle mainWindow, webview::ScriptContext& page);
   explicit HeadlessWebView(platform::WindowHandle mainWindow);
 
-  // The document shown from now on (not owned; it stays until replaced).
+  // The document shown from now on (not owned; it stays until replaced or
+  // cleared).
   void SetPage(webview::ScriptContext& page);
+  // No document: "GETSCRIPT" answers none.
+  void ClearPage() { page_ = nullptr; }
 
   platform::WindowHandle handle() const { return window_.handle(); }
   platform::LRESULT HandleMessage(platform::WindowHandle window, std::uint32_t message, platform::WPARAM wParam,

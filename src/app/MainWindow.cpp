@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "analysis/RecordFiles.h"
+#include "analysis/RecordName.h"
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
@@ -111,8 +112,14 @@ platform::LRESULT MainWindow::NamedCommand(std::string_view command, platform::W
 std::optional<std::string> MainWindow::GamePage(const char* command) {
   const std::string address = platform::CutUtf8(view_.Address(), kAddressBytes);
   platform::DebugLog("%s URL=%s\r\n", command, address.c_str());
-  if (!address.starts_with(platform::GamePageAddress())) {
+  const std::string prefix = platform::GamePageAddress();
+  if (!address.starts_with(prefix)) {
     Notice(kNotHere);
+    return std::nullopt;
+  }
+  const std::string document = view_.DocumentAddress();
+  if (!document.starts_with(prefix)) {
+    platform::DebugLog("%s REFUSED page=%s\r\n", command, platform::CutUtf8(document, kAddressBytes).c_str());
     return std::nullopt;
   }
   return address;
@@ -128,6 +135,12 @@ void MainWindow::StartGame(const char16_t* text) {
   platform::DebugLog("STARTGAME url=%s wParam=%X\r\n", address->c_str(), PointerBits(text));
   if (!text) {
     Notice(kGameStarted);
+    return;
+  }
+  // Only a name the record walk takes becomes a file; nothing was recorded,
+  // so nothing is announced.
+  if (!analysis::IsRecordName(text)) {
+    platform::DebugLog("STARTGAME REFUSED name\r\n");
     return;
   }
   const std::string id = platform::Utf16ToUtf8(text);

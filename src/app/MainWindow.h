@@ -32,9 +32,13 @@ class MainWindowView {
   virtual void ShowStatus(std::string_view text) = 0;
   // The status bar's right part: the page's status text.
   virtual void ShowPageStatus(std::string_view text) = 0;
-  // The text of the address box: the address of the page shown.
+  // The text of the address box: the address of the page shown, or what
+  // the player is typing there.
   virtual std::string Address() const = 0;
   virtual void SetAddress(std::string_view address) = 0;
+  // The address of the document on show, whose script makes the page's
+  // requests.
+  virtual std::string DocumentAddress() const = 0;
   virtual void SetTitle(std::string_view title) = 0;
   // Destroys the window, which ends the message loop.
   virtual void Close() = 0;
@@ -67,7 +71,11 @@ class MainWindow final : public platform::MessageHandler {
   // The page's game notices: honoured only on the service's game pages.
   void StartGame(const char16_t* text);
   void TrayPopup(const char16_t* text);
-  // The address shown, when it is a game page (written to the log either way).
+  // The address shown, when both it and the document on show are game
+  // pages (the address is written to the log either way). An address box
+  // off the game pages says so in a notice; a document off them (the
+  // player typing the game page's address over another page) is refused
+  // in the log alone, so that a page cannot raise notices.
   std::optional<std::string> GamePage(const char* command);
   void Notice(std::string_view text);
 

@@ -132,15 +132,27 @@ void Runner::InstallGlobals(const std::vector<std::string>& args) {
   webview::ScriptContext& page = *page_;
   const script::Ref<script::Dispatch> window = page.GlobalObject();
 
-  page.DefineFunction(u"print", [this, &page](std::span<const Variant> values, Variant*) {
-    std::u16string line;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (i) line += u' ';
-      line += page.ToText(values[i]);
-    }
-    out_ << platform::Utf16ToUtf8(line) << std::endl;
-    return script::S_OK;
-  });
+  // print writes its values as one line to standard output, printErr to
+  // standard error. A line may be a whole game's text: it is made from the
+  // strings' own text in a buffer kept for the next line, so that printing
+  // neither copies it again nor takes and returns large blocks of memory.
+  for (auto [name, stream] : {std::pair<std::u16string_view, std::ostream*>{u"print", &out_}, {u"printErr", &err_}}) {
+    page.DefineFunction(name, [stream, &page, line = std::string()](std::span<const Variant> values,
+                                                                     Variant*) mutable {
+      line.clear();
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) line += ' ';
+        if (values[i].Is(script::VT_BSTR))
+          platform::AppendUtf16AsUtf8(line, values[i].bstr().View());
+        else
+          platform::AppendUtf16AsUtf8(line, page.ToText(values[i]));
+      }
+      line += '\n';
+      stream->write(line.data(), static_cast<std::streamsize>(line.size()));
+      stream->flush();
+      return script::S_OK;
+    });
+  }
   page.DefineFunction(u"exit", [this](std::span<const Variant> values, Variant*) {
     ownStatus_ = !values.empty() && values[0].Is(script::VT_I4);
     Exit(ownStatus_ ? values[0].i4() : 0);

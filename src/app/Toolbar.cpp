@@ -205,6 +205,7 @@ GtkWidget* HomeMenu(Toolbar* toolbar, std::uint16_t button) {
   if (button == ID_HOME) {
     AddMenuItem(menu, _("Open the statistics page"), {toolbar, button, ID_OPEN_STATS_PAGE});
     AddMenuItem(menu, _("Open the game list"), {toolbar, button, ID_OPEN_GAMES_PAGE});
+    AddMenuItem(menu, _("Open the hand calculator"), {toolbar, button, ID_OPEN_HAND_PAGE});
   }
   gtk_widget_show_all(menu);
   return menu;
@@ -272,9 +273,11 @@ void ChooseFromHomeMenu(std::uint16_t button, std::uint16_t item, const ToolbarH
       platform::StoreGameHome(address);
     else
       platform::StoreScriptHome(address);
-  } else if (item == ID_OPEN_STANDARD_PAGE || (!game && (item == ID_OPEN_STATS_PAGE || item == ID_OPEN_GAMES_PAGE))) {
+  } else if (item == ID_OPEN_STANDARD_PAGE ||
+             (!game && (item == ID_OPEN_STATS_PAGE || item == ID_OPEN_GAMES_PAGE || item == ID_OPEN_HAND_PAGE))) {
     const std::string address = item == ID_OPEN_STATS_PAGE ? webview::kStatsPageAddress
                                 : item == ID_OPEN_GAMES_PAGE ? webview::kGamesPageAddress
+                                : item == ID_OPEN_HAND_PAGE  ? webview::kHandPageAddress
                                 : game                       ? platform::GamePageAddress()
                                                              : platform::ScriptPageAddress();
     platform::SendMessage(host.webView, platform::WM_SETTEXT, 0, reinterpret_cast<platform::LPARAM>(address.c_str()));

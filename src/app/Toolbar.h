@@ -24,12 +24,13 @@ struct ToolbarHost {
   std::function<std::string()> address;
 };
 
-// The drop-down menu's items; HOME's menu also opens the statistics page
-// and the game list.
+// The drop-down menu's items; HOME's menu also opens the statistics page,
+// the game list and the hand calculator.
 inline constexpr std::uint16_t ID_USE_AS_HOME = 100;
 inline constexpr std::uint16_t ID_OPEN_STANDARD_PAGE = 101;
 inline constexpr std::uint16_t ID_OPEN_STATS_PAGE = 102;
 inline constexpr std::uint16_t ID_OPEN_GAMES_PAGE = 103;
+inline constexpr std::uint16_t ID_OPEN_HAND_PAGE = 104;
 
 // Builds the toolbar of this start: the game client's (BACK NEXT REFRESH |
 // GAME | HOME |) or the analyzer-only one (BACK NEXT REFRESH | HOME |).

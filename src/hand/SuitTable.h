@@ -35,15 +35,18 @@ struct SuitValue {
 };
 
 // The suit automaton reads a suit's counts from its first kind to its ninth:
-// state = kSuitNext[state * 5 + count], from state 0. After nine counts the
+// state = kSuitNext[state * 8 + count], from state 0 (a row of five counts
+// padded to eight, so that one address computation scales the state and
+// adds the count: a step is three instructions). After nine counts the
 // state is an index into kSuitValues. Suits of more than 14 tiles end on some
 // value that means nothing: the calculator never reads one.
 inline constexpr int kSuitCounts = 5;
+inline constexpr int kSuitRow = 8;
 inline constexpr int kSuitKinds = 9;
 extern const std::uint16_t kSuitNext[];
 extern const SuitValue kSuitValues[];
 
-inline unsigned SuitStep(unsigned state, std::uint8_t count) { return kSuitNext[state * kSuitCounts + count]; }
+inline unsigned SuitStep(unsigned state, std::uint8_t count) { return kSuitNext[state * kSuitRow + count]; }
 
 // The value of the suit whose nine counts start at `counts`.
 inline const SuitValue& SuitOf(const std::uint8_t* counts) {

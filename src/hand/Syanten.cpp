@@ -34,33 +34,35 @@ constexpr std::uint64_t YaochuBytes(int at) {
 constexpr std::uint64_t kYaochuBytes[] = {YaochuBytes(0), YaochuBytes(8), YaochuBytes(16), YaochuBytes(24),
                                           YaochuBytes(32)};
 
-// What the count vector holds as a whole, for the domain check and the seven
-// pairs and thirteen orphans forms; sums are kept per byte and added at the end.
-class Tally {
- public:
-  explicit Tally(std::span<const std::uint8_t, kKinds> counts) {
-    ForEachCountWord(counts, [this](const CountWord& w, int at) {
-      over_ |= w.over;
-      tiles_ += w.tiles;
-      present_ += w.present;
-      pairs_ += w.pair;
-      yaochu_ += w.present & kYaochuBytes[at / 8];
-      yaochuPairs_ |= w.pair & kYaochuBytes[at / 8];
-      quads_ |= w.quad;
-    });
-  }
-  // Until this holds the sums below mean nothing.
-  bool InDomain() const { return over_ == 0 && Tiles() <= 14; }
-  int Tiles() const { return SumBytes(tiles_); }
-  int Kinds() const { return SumBytes(present_); }
-  int Pairs() const { return SumBytes(pairs_); }
-  int YaochuKinds() const { return SumBytes(yaochu_); }
-  bool YaochuPair() const { return yaochuPairs_ != 0; }
-  bool AnyQuad() const { return quads_ != 0; }
-
- private:
-  std::uint64_t over_ = 0, tiles_ = 0, present_ = 0, pairs_ = 0, yaochu_ = 0, yaochuPairs_ = 0, quads_ = 0;
+// What the seven pairs and thirteen orphans forms and the quad rule read of
+// the whole hand.
+struct Totals {
+  int tiles, kinds, pairs, yaochuKinds;
+  bool yaochuPair, anyQuad;
 };
+
+// Reads the totals, summed per byte and added at the end; false, with
+// `totals` meaning nothing, for a hand outside the domain (a count above 4,
+// more than 14 tiles). The sums are locals: the counts are bytes, which may
+// alias anything the sums were kept in, and would have them stored after
+// every word.
+bool ReadTotals(std::span<const std::uint8_t, kKinds> counts, Totals& totals) {
+  // The flags are gathered unmasked and masked once: bit 7 of a byte of
+  // `over` says its count is above 4, bit 2 of `quads` that it is 4 (or more).
+  std::uint64_t over = 0, tiles = 0, present = 0, pairs = 0, yaochu = 0, yaochuPairs = 0, quads = 0;
+  ForEachCountWord(counts, [&](const CountWord& w, int at) {
+    over |= (w.tiles + 0x7B7B7B7B7B7B7B7B) | w.tiles;
+    tiles += w.tiles;
+    present += w.present;
+    pairs += w.pair;
+    yaochu += w.present & kYaochuBytes[at / 8];
+    yaochuPairs |= w.pair & kYaochuBytes[at / 8];
+    quads |= w.tiles;
+  });
+  totals = {SumBytes(tiles), SumBytes(present), SumBytes(pairs), SumBytes(yaochu), yaochuPairs != 0,
+            (quads & 0x0404040404040404) != 0};
+  return (over & 0x8080808080808080) == 0 && totals.tiles <= 14;
+}
 
 // The honors are fixed: a pair is a pair, three or four a set, a lone tile
 // or a fourth copy joins nothing.
@@ -71,10 +73,11 @@ constexpr std::uint32_t kHonorByCount[] = {0, 0x01000000, 0x00000100, 0x00000001
 // A fifth copy (no game's hand) gives nothing; such a hand is never scored.
 std::uint32_t HonorOfCount(int count) { return count <= 4 ? kHonorByCount[count] : 0; }
 
+// The honors' sum of a hand whose counts are all 0..4.
 std::uint32_t HonorSum(const std::uint8_t* counts) {
   std::uint32_t sum = 0;
 #pragma GCC unroll 7
-  for (int i = 0; i < kHonorKinds; ++i) sum += HonorOfCount(counts[i]);
+  for (int i = 0; i < kHonorKinds; ++i) sum += kHonorByCount[counts[i]];
   return sum;
 }
 
@@ -134,21 +137,24 @@ std::pair<int, int> CombineRows(const std::array<Scores, 3>& suits, int honorPai
 }
 
 // The same for suits whose rows rise by 2s, then 1s (nearly all): side by
-// side their rises merge, and a budget of k takes the k largest.
-std::pair<int, int> AddRises(const Suits& suits, int honorPairs, int budget) {
+// side their rises merge, and a budget of k takes the k largest. Inlined and
+// unrolled, as is the path to it: this is most of an evaluation's own work.
+[[gnu::always_inline]] inline std::pair<int, int> AddRises(const Suits& suits, int honorPairs, int budget) {
   const auto top = [budget](int twos, int ones) {
     const int sets = std::min(twos, budget);
     return 2 * sets + std::min(ones, budget - sets);
   };
   int twos = 0, ones = honorPairs;
+#pragma GCC unroll 3
   for (const SuitValue* s : suits) twos += s->twos, ones += s->ones;
   int head = honorPairs > 0 ? top(twos, ones - 1) : kNoCut;
+#pragma GCC unroll 3
   for (const SuitValue* s : suits)
     if (s->hasHead) head = std::max(head, top(twos - s->twos + s->headTwos, ones - s->ones + s->headOnes));
   return {top(twos, ones), head};
 }
 
-std::pair<int, int> BestScores(const Suits& suits, int honorPairs, int budget) {
+[[gnu::always_inline]] inline std::pair<int, int> BestScores(const Suits& suits, int honorPairs, int budget) {
   if (suits[0]->concave && suits[1]->concave && suits[2]->concave) return AddRises(suits, honorPairs, budget);
   std::array<Scores, 3> rows;
   for (int s = 0; s < 3; ++s) rows[s] = {RowOf(suits[s]->noHead), RowOf(suits[s]->head)};
@@ -181,19 +187,9 @@ int SparedNoHead(const Suits& suits, int honorPairs, LoneClass honorLone, int bu
   return spared;
 }
 
-// What the seven pairs and thirteen orphans forms and the quad rule read of
-// the whole hand.
-struct Totals {
-  int tiles, kinds, pairs, yaochuKinds;
-  bool yaochuPair, anyQuad;
-};
-
-Totals TotalsOf(const Tally& tally) {
-  return {tally.Tiles(), tally.Kinds(), tally.Pairs(), tally.YaochuKinds(), tally.YaochuPair(), tally.AnyQuad()};
-}
-
-// The shanten number of a hand in the domain from its parts.
-int Score(const Totals& totals, const Honors& honors, const Suits& suits) {
+// The shanten number of a hand in the domain from its parts. Inlined in
+// both callers: a call costs the single evaluation a tenth of its time.
+[[gnu::always_inline]] inline int Score(const Totals& totals, const Honors& honors, const Suits& suits) {
   const int total = totals.tiles;
   int best = kNoSyanten;
   if (total >= 13) {
@@ -205,7 +201,8 @@ int Score(const Totals& totals, const Honors& honors, const Suits& suits) {
 
   // Tiles not given are melds; they and the honor sets leave the number
   // tiles a budget of blocks.
-  const int sets = (14 - total) / 3 + honors.sets;
+  // (Unsigned: total is at most 14, and the division is then two instructions.)
+  const int sets = static_cast<int>(static_cast<unsigned>(14 - total) / 3) + honors.sets;
   const int budget = kBlockBudget - sets;
   const auto [noHead, head] = BestScores(suits, honors.pairs, budget);
   const int withHead = head >= 0 ? 7 - 2 * sets - head : kNoSyanten;
@@ -217,19 +214,20 @@ int Score(const Totals& totals, const Honors& honors, const Suits& suits) {
 
   // The honor-quad floor: each honor kind held four times keeps the number
   // up by one (one fewer in a hand of 3n+2 tiles), unless the hand is complete.
-  int floor = honors.quads;
-  if (floor > 0 && total % 3 == 2) --floor;
-  if (cut != -1 && cut < floor) cut = floor;
+  if (honors.quads > 0) {
+    const int floor = honors.quads - (total % 3 == 2);
+    if (cut != -1 && cut < floor) cut = floor;
+  }
   return std::min(best, cut);
 }
 
-int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
-  const Tally tally(counts);
-  if (!tally.InDomain()) return kNoSyanten;
+[[gnu::always_inline]] inline int Evaluate(std::span<const std::uint8_t, kKinds> counts, bool noTile) {
+  Totals totals;
+  if (!ReadTotals(counts, totals)) return kNoSyanten;
   // Four melds and a pair made of no tiles.
   if (noTile) return -1;
   const Suits suits = {&SuitOf(&counts[0]), &SuitOf(&counts[kSuitKinds]), &SuitOf(&counts[2 * kSuitKinds])};
-  return Score(TotalsOf(tally), Honors(HonorSum(&counts[kNumberKinds])), suits);
+  return Score(totals, Honors(HonorSum(&counts[kNumberKinds])), suits);
 }
 
 }  // namespace
@@ -248,11 +246,13 @@ int CalcSyanten(std::span<const std::uint8_t, kSlots> slots) {
 int CalcSyanten(std::span<const std::uint8_t, kKinds> counts) { return Evaluate(counts, false); }
 
 SyantenSwap::SyantenSwap(const CountVector& counts) : counts_(counts) {
-  const Tally tally(counts_);
-  sums_ = {tally.Tiles(), tally.Kinds(), tally.Pairs(), tally.YaochuKinds(), 0, 0};
+  Totals totals;
+  ReadTotals(counts_, totals);
+  sums_ = {totals.tiles, totals.kinds, totals.pairs, totals.yaochuKinds, 0, 0};
   over_ = 0;
-  honorSum_ = HonorSum(&counts_[kNumberKinds]);
+  honorSum_ = 0;
   for (int k = 0; k < kKinds; ++k) {
+    if (k >= kNumberKinds) honorSum_ += HonorOfCount(counts_[k]);
     sums_.yaochuPairs += (kYaochuMask >> k & 1) && counts_[k] >= 2;
     sums_.quads += counts_[k] == 4;
     over_ += counts_[k] > 4;

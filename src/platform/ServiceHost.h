@@ -22,4 +22,10 @@ std::string ScriptPageAddress();
 // The download address of a record by its identifier at the service.
 std::string RecordAddress(std::string_view id);
 
+// Whether `address` (a URI, or an origin such as "https://host:8080") is on
+// the service's web host: the scheme http or https, the host (in any letter
+// case) and the port as configured, a port left out standing for the
+// scheme's own (80, 443).
+bool IsServiceAddress(std::string_view address);
+
 }  // namespace balvek::platform

@@ -17,6 +17,8 @@ inline constexpr char kAppScheme[] = "balvek";
 inline constexpr char kStatsPageAddress[] = "balvek://app/stats/index.html";
 // The player's games, each opened in the replay viewer with its review.
 inline constexpr char kGamesPageAddress[] = "balvek://app/games/index.html";
+// The hand calculator: shanten, acceptance, waits and what a hand pays.
+inline constexpr char kHandPageAddress[] = "balvek://app/hand/index.html";
 
 struct AppPageRoots {
   std::filesystem::path pages;    // one folder per page

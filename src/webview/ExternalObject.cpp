@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "analysis/IDispatchLogAnaImpl.h"
+#include "hand/ScriptAgari.h"
 #include "hand/ScriptSyanten.h"
 #include "platform/DebugLog.h"
 #include "platform/Messages.h"
@@ -24,10 +25,12 @@ constexpr script::DISPID kMjCalcSyanten34 = 1003;
 constexpr script::DISPID kStartGame = 1004;
 constexpr script::DISPID kTrayPopup = 1005;
 constexpr script::DISPID kMjCalcUkeire = 1006;
+constexpr script::DISPID kMjCalcAgari = 1007;
 
 constexpr script::MemberName kMembers[] = {
     {u"mjCommand", kMjCommand},     {u"mjCalcSyanten14", kMjCalcSyanten14}, {u"mjCalcSyanten34", kMjCalcSyanten34},
     {u"startGame", kStartGame},     {u"trayPopup", kTrayPopup},             {u"mjCalcUkeire", kMjCalcUkeire},
+    {u"mjCalcAgari", kMjCalcAgari},
 };
 
 const script::ScriptClass kClass{
@@ -63,6 +66,7 @@ HRESULT IDispatchBrowserExternalImpl::InvokeMember(script::DISPID id, std::uint1
     case kStartGame: return DispatchMethod(&Self::startGame, wFlags, params, result);
     case kTrayPopup: return DispatchMethod(&Self::trayPopup, wFlags, params, result);
     case kMjCalcUkeire: return DispatchMethod(&Self::mjCalcUkeire, wFlags, params, result);
+    case kMjCalcAgari: return DispatchMethod(&Self::mjCalcAgari, wFlags, params, result);
     default: return script::DISP_E_MEMBERNOTFOUND;
   }
 }
@@ -96,6 +100,12 @@ HRESULT IDispatchBrowserExternalImpl::mjCalcSyanten34(DispParams& params, Varian
 // decision instead of hundreds of shanten calls from script.
 HRESULT IDispatchBrowserExternalImpl::mjCalcUkeire(DispParams& params, Variant* result) {
   return hand::mjCalcUkeire(params, result);
+}
+
+// What a win or each wait of a ready hand is worth, for the hand calculator
+// and the viewer.
+HRESULT IDispatchBrowserExternalImpl::mjCalcAgari(DispParams& params, Variant* result) {
+  return hand::mjCalcAgari(params, result);
 }
 
 HRESULT IDispatchBrowserExternalImpl::startGame(DispParams& params, Variant*) {

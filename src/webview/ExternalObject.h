@@ -22,6 +22,7 @@ class IDispatchBrowserExternalImpl final : public script::ScriptObject {
   script::HRESULT mjCalcSyanten14(script::DispParams& params, script::Variant* result);
   script::HRESULT mjCalcSyanten34(script::DispParams& params, script::Variant* result);
   script::HRESULT mjCalcUkeire(script::DispParams& params, script::Variant* result);
+  script::HRESULT mjCalcAgari(script::DispParams& params, script::Variant* result);
   script::HRESULT startGame(script::DispParams& params, script::Variant* result);
   script::HRESULT trayPopup(script::DispParams& params, script::Variant* result);
   // Sends `command` with the single text argument (or none) to the main window.

@@ -152,9 +152,12 @@ platform::LRESULT WebView::Notify(const char* command, const char* text) {
                                reinterpret_cast<platform::WPARAM>(text), reinterpret_cast<platform::LPARAM>(command));
 }
 
-void WebView::NewWindow(const char* address) {
+void WebView::NewWindow(WebKitNavigationAction* action) {
+  const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string base = platform::ServiceHomeAddress();
-  if (address && std::string_view(address).starts_with(base)) {
+  // Only the player's click or key opens the desktop's browser, never a
+  // page on its own.
+  if (address && std::string_view(address).starts_with(base) && webkit_navigation_action_is_user_gesture(action)) {
     // Whether a handler exists is the desktop's business.
     g_app_info_launch_default_for_uri(address, nullptr, nullptr);
   } else {
@@ -203,7 +206,7 @@ gboolean WebView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
-    self->NewWindow(address);
+    self->NewWindow(action);
     return TRUE;
   }
   if (self->Notify("DISPID_BEFORENAVIGATE", address ? address : "") != 0) {
@@ -215,7 +218,7 @@ gboolean WebView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 // window.open: the browser never opens a window of its own.
 GtkWidget* WebView::OnCreate(WebKitWebView*, WebKitNavigationAction* action, WebView* self) {
-  self->NewWindow(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  self->NewWindow(action);
   return nullptr;
 }
 

@@ -18,8 +18,9 @@ namespace balvek::webview {
 WebKitWebContext* CreateWebContext(const std::string& dataFolder);
 
 // Every new-window request the page makes (window.open, a target=_blank
-// link): under the service's base address it opens with the desktop's
-// default handler, anything else is refused with "POPUP BLOCKED". A page
+// link): under the service's base address and after a click or key of the
+// player's it opens with the desktop's default handler, anything else is
+// refused with "POPUP BLOCKED". A page
 // whose process ends without being asked to (a crash, a kill, too much
 // memory) is replaced by a page of the client's that says so and offers
 // Reload; the reason goes to the status bar and the diagnostic log.
@@ -49,7 +50,7 @@ class WebView final : public platform::MessageHandler {
   void Navigate(std::string_view text);
   void WriteHtml(std::string_view html);
   platform::LRESULT Notify(const char* command, const char* text);
-  void NewWindow(const char* address);
+  void NewWindow(WebKitNavigationAction* action);
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, WebView* self);
   static void OnTitle(WebKitWebView* view, GParamSpec*, WebView* self);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "analysis/GzipFiles.h"
 #include "fakes/ScopedEnv.h"
 #include "fakes/TempDir.h"
@@ -113,19 +115,24 @@ TEST_F(WalkTest, FilterAndAnswerDecideWhatIsListed) {
   EXPECT_EQ(std::count(offered_.begin(), offered_.end(), refused), 0);
 }
 
-// A foreign file with a record's extension is passed over: the records
-// beside and below it are still offered.
+// A foreign file with a record's extension, or a record's form with a
+// character no record name holds, is passed over: the records beside and
+// below it are still offered.
 TEST_F(WalkTest, InvalidNameIsPassedOver) {
+  const std::string backslash = "2011010100gm-0009-0000-aaaaaaa\\&tw=0.mjlog";
   Record("log", "abc.mjlog");
   Record("log", Name("2011010100", "0009") + ".mjlog");
   Record("log/b", "a copy of it.mjlog");
+  Record("log/b", backslash);
   Record("log/b", Name("2011010200", "0009") + ".mjlog");
   EXPECT_EQ(Walk(), 0);
-  EXPECT_EQ(run_.recordErrors,
-            (std::vector<std::string>{"INVALID LOG FILENAME\r\nabc.mjlog", "INVALID LOG FILENAME\r\na copy of it.mjlog"}));
+  std::sort(run_.recordErrors.begin(), run_.recordErrors.end());  // the listing's order within a folder
+  EXPECT_EQ(run_.recordErrors, (std::vector<std::string>{"INVALID LOG FILENAME\r\n" + backslash,
+                                                         "INVALID LOG FILENAME\r\na copy of it.mjlog",
+                                                         "INVALID LOG FILENAME\r\nabc.mjlog"}));
   EXPECT_TRUE(run_.errors.empty());
   EXPECT_EQ(offered_, (std::vector<std::string>{Name("2011010100", "0009"), Name("2011010200", "0009")}));
-  EXPECT_EQ(progress_.total, 4);
+  EXPECT_EQ(progress_.total, 5);
 }
 
 TEST_F(WalkTest, AFailingStepOrAStopEndsTheWalkQuietly) {

@@ -131,11 +131,15 @@ TEST_F(RecordPathTest, MonthFolderFromTheFirstSixDigits) {
     std::optional<std::string> path;
   } cases[] = {
       {"2011010512gm-0009-0000-aaaaaaaa&tw=0", dir_ / "rec/log/201101/2011010512gm-0009-0000-aaaaaaaa&tw=0.mjlog"},
-      {"0020110105", dir_ / "rec/log/2011/0020110105.mjlog"},  // "%d": no leading zeros
-      {"2011x", dir_ / "rec/log/2011/2011x.mjlog"},
-      {"game", dir_ / "rec/log/0/game.mjlog"},
-      {"../escape", std::nullopt},
-      {"a/b", std::nullopt},
+      // "%d": no leading zeros; reading stops at the first non-digit.
+      {"0020110105gm-0009-0000-aaaaaaaa&tw=0", dir_ / "rec/log/2011/0020110105gm-0009-0000-aaaaaaaa&tw=0.mjlog"},
+      {"2011x00105gm-0009-0000-aaaaaaaa&tw=0", dir_ / "rec/log/2011/2011x00105gm-0009-0000-aaaaaaaa&tw=0.mjlog"},
+      {"gameabcdef-0009-0000-aaaaaaaa&tw=0", dir_ / "rec/log/0/gameabcdef-0009-0000-aaaaaaaa&tw=0.mjlog"},
+      // Only a record name becomes a file.
+      {"game", std::nullopt},
+      {"2011010512-0009-0000-/../../.&tw=0", std::nullopt},
+      {"2011010512gm-0009-0000-aaaa/aaa&tw=0", std::nullopt},
+      {"2011010512gm-0009-0000-aaaa\\aaa&tw=0", std::nullopt},
       {"..", std::nullopt},
       {"", std::nullopt},
   };

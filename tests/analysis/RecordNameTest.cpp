@@ -20,10 +20,20 @@ TEST(ParseRecordName, AcceptsTheTwoLayoutsAndReadsTypeAndLobby) {
       {u"2011010512gm-0009-0000-3f2b1c4d&tw=4", 1, 0, 0},            // seat beyond 3
       {u"2011010512gm-0009-0000-3f2b1c4d&tv=1", 1, 0, 0},
       {u"2011010512gmx0009x0000x3f2b1c4d&tw=1", 1, 0, 0},            // no hyphen at 10 or 12
+      {u"2011010512gm-0009-0000-3f_b.c=d&tw=1", 0, 9, 0},            // every other character a name may hold
+      // Characters that never name a record file.
+      {u"2011010512gm-0009-0000-3f2b1c4\\&tw=1", 1, 0, 0},
+      {u"2011010512gm-0009-0000-3f2b/c4d&tw=1", 1, 0, 0},
+      {u"2011010512gm-0009-0000-3f2b1c4\n&tw=1", 1, 0, 0},
+      {u"2011010512gm-0009-0000-3f2b c4d&tw=1", 1, 0, 0},
+      {u"2011010512gm-0009-0000-3f2b\u200Fc4d&tw=1", 1, 0, 0},       // right-to-left mark
+      {u"2011010512gm-0009-0000-3f2b\u00e9c4d&tw=1", 1, 0, 0},
+      {std::u16string(u"2011010512gm-0009-0000-3f2b\0c4d&tw=1", 36), 1, 0, 0},
   };
   for (const Case& c : cases) {
     record::RecordInfo info{u"old", 7, 7};
     EXPECT_EQ(ParseRecordName(info, c.name), c.result) << c.name.size();
+    EXPECT_EQ(IsRecordName(c.name), c.result == 0);
     EXPECT_EQ(info.name, c.name);  // set once the length fits, even when refused
     if (c.result == 0) {
       EXPECT_EQ(info.gameType, c.gameType);

@@ -28,6 +28,7 @@ class RecordingView final : public MainWindowView {
   void ShowPageStatus(std::string_view text) override { pageStatuses.emplace_back(text); }
   std::string Address() const override { return address; }
   void SetAddress(std::string_view text) override { address = text; }
+  std::string DocumentAddress() const override { return document; }
   void SetTitle(std::string_view text) override { windowTitles.emplace_back(text); }
   void Close() override { ++closes; }
   void ShowBalloon(std::string_view text, std::string_view title) override {
@@ -36,6 +37,7 @@ class RecordingView final : public MainWindowView {
   }
   std::vector<std::string> statuses, pageStatuses, windowTitles;
   std::string address = "file:///page.html";
+  std::string document = "file:///page.html";
   int closes = 0;
   std::vector<std::string> balloons, titles;
 };
@@ -262,6 +264,8 @@ TEST(MainWindow, BrowserNotices) {
 
 // The game notices on the service's game pages: startGame records a
 // placeholder for the game's record and says so; trayPopup shows the text.
+// The address box and the document on show must both be game pages; only
+// the address box's refusal says so, and only record names become files.
 TEST(MainWindow, GameNoticesOnGamePagesOnly) {
   platform::BindMainThread();
   testing::TempDir dir;
@@ -279,8 +283,10 @@ TEST(MainWindow, GameNoticesOnGamePagesOnly) {
                           reinterpret_cast<LPARAM>(command));
   };
   const std::string id = "2011010512gm-0009-0000-0123abcd&tw=1";
+  const std::string game = "http://games.test:8080/0/";
   struct Case {
     std::string address;
+    std::string document;  // "" for the address itself
     const char* command;
     std::u16string text;
     bool hasText;
@@ -288,28 +294,37 @@ TEST(MainWindow, GameNoticesOnGamePagesOnly) {
   };
   const std::string longText(300, 'x');
   const Case cases[] = {
-      {"http://games.test:8080/0/?lobby=1", "STARTGAME", platform::Utf8ToUtf16(id), true,
-       "牌譜情報を記録しました\r\n" + id},
-      {"http://games.test:8080/0/", "STARTGAME", u"", false, "対局開始"},
-      {"http://games.test:8080/1/script/", "STARTGAME", u"2011010600gm-0009-0000-0000ffff&tw=0", true,
+      {game + "?lobby=1", "", "STARTGAME", platform::Utf8ToUtf16(id), true, "牌譜情報を記録しました\r\n" + id},
+      {game, "", "STARTGAME", u"", false, "対局開始"},
+      {"http://games.test:8080/1/script/", "", "STARTGAME", u"2011010600gm-0009-0000-0000ffff&tw=0", true,
        "このURLからは利用できません"},
-      {"http://GAMES.test:8080/0/", "TRAYPOPUP", u"hello", true, "このURLからは利用できません"},
-      {"http://games.test:8080/0/", "TRAYPOPUP", u"お知らせ", true, "お知らせ"},
-      {"http://games.test:8080/0/", "TRAYPOPUP", u"", false, ""},
-      {"http://games.test:8080/0/", "TRAYPOPUP", platform::Utf8ToUtf16(longText), true, longText.substr(0, 255)},
+      {"http://GAMES.test:8080/0/", "", "TRAYPOPUP", u"hello", true, "このURLからは利用できません"},
+      {game, "", "TRAYPOPUP", u"お知らせ", true, "お知らせ"},
+      {game, "", "TRAYPOPUP", u"", false, ""},
+      {game, "", "TRAYPOPUP", platform::Utf8ToUtf16(longText), true, longText.substr(0, 255)},
+      // The player types the game page's address over another page.
+      {game, "http://127.0.0.1:9/0/", "STARTGAME", u"2011010601gm-0009-0000-0000ffff&tw=0", true, ""},
+      {game, "http://games.test:8080/1/script/", "TRAYPOPUP", u"hello", true, ""},
+      {game, "", "STARTGAME", u"2011010602gm-0009-0000-0000fff\\&tw=0", true, ""},
+      {game, "", "STARTGAME", u"2011010603gm-0009-0000-0000fff\n&tw=0", true, ""},
+      {game, "", "STARTGAME", u"2011010604gm-0009-0000-000\u200Fffff&tw=0", true, ""},
+      {game, "", "STARTGAME", u"addrbox-15", true, ""},
   };
   for (const Case& c : cases) {
     view.address = c.address;
+    view.document = c.document.empty() ? c.address : c.document;
     view.balloons.clear();
     send(c.command, c.hasText ? c.text.c_str() : nullptr);
     EXPECT_EQ(view.balloons, c.balloon.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.balloon})
-        << c.address << " " << c.command;
+        << c.address << " " << view.document << " " << c.command;
   }
   EXPECT_EQ(view.titles.back(), "BALVEK");
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(records))
+    if (entry.is_regular_file()) made.push_back(entry.path().string());
   const std::string placeholder = records + "/log/201101/" + id + ".mjlog";
-  EXPECT_TRUE(std::filesystem::exists(placeholder));
+  EXPECT_EQ(made, std::vector<std::string>{placeholder});
   EXPECT_EQ(std::filesystem::file_size(placeholder), 0u);
-  EXPECT_FALSE(std::filesystem::exists(records + "/log/201101/2011010600gm-0009-0000-0000ffff&tw=0.mjlog"));
   std::filesystem::current_path(before);
 }
 

@@ -178,7 +178,7 @@ TEST(SyantenTest, EverySuitAsThePlainSearch) {
         << ::testing::PrintToString(KindsOf(hand));
     ++suits;
     unsigned state = 0;
-    for (int c : suit) state = kSuitNext[state * kSuitCounts + c];
+    for (int c : suit) state = SuitStep(state, static_cast<std::uint8_t>(c));
     irregular += !kSuitValues[state].concave;
   });
   EXPECT_EQ(suits, 405350);

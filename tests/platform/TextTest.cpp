@@ -11,6 +11,9 @@ TEST(Text, RoundTripsEveryPlane) {
   EXPECT_EQ(Utf8ToUtf16(utf8), utf16);
   EXPECT_EQ(Utf16ToUtf8(utf16), utf8);
   EXPECT_EQ(Utf8ToUtf16(""), u"");
+  std::string line = "x ";
+  AppendUtf16AsUtf8(line, utf16);
+  EXPECT_EQ(line, "x " + utf8);
 }
 
 TEST(Text, IllFormedInputBecomesReplacementCharacters) {

@@ -148,7 +148,7 @@ TEST_F(External, NamesAndInterfacesFromNativeCode) {
   EXPECT_EQ(ids[2], 1001);
   script::DispParams none;
   Variant result;
-  EXPECT_EQ(e->Invoke(1007, script::IID_NULL, 0, script::DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+  EXPECT_EQ(e->Invoke(1008, script::IID_NULL, 0, script::DISPATCH_METHOD, &none, &result, nullptr, nullptr),
             script::DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(e->Invoke(1001, script::IID_NULL, 0, script::DISPATCH_PROPERTYPUT, &none, &result, nullptr, nullptr),
             script::DISP_E_MEMBERNOTFOUND);

@@ -1,6 +1,7 @@
 // The web-process extension: loaded by WebKit into every web process of the
-// client's web context. Each page gets a PageHost, each document of its main
-// frame its window.external, and every request the page makes the client's
+// client's web context. Each page gets a PageHost; each document of its main
+// frame from the service's web host or the client's own pages its
+// window.external; every request to the service's web host the client's
 // header.
 #include <dlfcn.h>
 #include <gio/gunixfdlist.h>
@@ -9,14 +10,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "app/balvek-webext/PageHost.h"
 #include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
+#include "platform/ServiceHost.h"
 #include "platform/Translate.h"
 #include "platform/Window.h"
 #include "webview/DialogForwarder.h"
 #include "webview/PageMessages.h"
+#include "webview/PageOrigin.h"
 
 namespace balvek::app {
 namespace {
@@ -37,10 +41,26 @@ void OnDialogChannel(GObject* page, GAsyncResult* result, gpointer) {
   g_object_unref(reply);
 }
 
+// Redirects come here again with their new address. Other hosts are not
+// told which client the player uses.
 gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
+  if (!platform::IsServiceAddress(webkit_uri_request_get_uri(request))) return FALSE;
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
     soup_message_headers_replace(headers, "Balvek-Client-Type", "default");
   return FALSE;
+}
+
+// The security origin of the page's main-frame document, as the document
+// serialises it ("null" when opaque). WebKit has made the document by the
+// time its window object is cleared.
+std::string MainDocumentOrigin(WebKitWebPage* page) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
+  gchar* origin = document ? webkit_dom_document_get_origin(document) : nullptr;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  std::string text = origin ? origin : "null";
+  g_free(origin);
+  return text;
 }
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
@@ -52,10 +72,18 @@ void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
                                        OnDialogChannel, nullptr);
 }
 
+// Subframes never get window.external, and leave the main frame's document alone.
 void OnWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
-  if (auto* host = static_cast<PageHost*>(g_object_get_data(G_OBJECT(page), "balvek-page-host")))
+  auto* host = static_cast<PageHost*>(g_object_get_data(G_OBJECT(page), "balvek-page-host"));
+  if (!host) return;
+  const std::string origin = MainDocumentOrigin(page);
+  if (webview::MayHaveExternal(origin)) {
     host->NewDocument(frame);
+  } else {
+    platform::DebugLog("EXTERNAL none for %s\r\n", origin.c_str());
+    host->NewDocument(nullptr);
+  }
 }
 
 // The data folder is the working directory, as in the UI process, so the

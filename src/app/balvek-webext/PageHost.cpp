@@ -21,11 +21,13 @@ PageHost::~PageHost() { CloseDocument(); }
 
 void PageHost::CloseDocument() {
   attached_.StopAll();
+  webView_.ClearPage();
   document_.reset();
 }
 
 void PageHost::NewDocument(WebKitFrame* frame) {
   CloseDocument();
+  if (!frame) return;
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   JSGlobalContextRef context = webkit_frame_get_javascript_context_for_script_world(frame, webkit_script_world_get_default());
   G_GNUC_END_IGNORE_DEPRECATIONS

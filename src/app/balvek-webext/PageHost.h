@@ -25,7 +25,9 @@ class PageHost final : public platform::MessageHandler {
   PageHost& operator=(const PageHost&) = delete;
 
   // The main frame has a new document (its window object was cleared): the
-  // former document's runs end and its objects let go of it.
+  // former document's runs end and its objects let go of it. `frame` is
+  // null for a document that gets no window.external, nor anything else of
+  // the client's.
   void NewDocument(WebKitFrame* frame);
 
   platform::LRESULT HandleMessage(platform::WindowHandle window, std::uint32_t message, platform::WPARAM wParam,

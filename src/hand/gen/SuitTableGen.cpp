@@ -188,7 +188,7 @@ class Automaton {
   std::vector<std::uint16_t> Next() const {
     std::vector<int> base(kSuitKinds, 0);
     for (int d = 1; d < kSuitKinds; ++d) base[d] = base[d - 1] + static_cast<int>(rows_[d - 1].size());
-    std::vector<std::uint16_t> next(static_cast<std::size_t>(base.back() + rows_.back().size()) * kSuitCounts);
+    std::vector<std::uint16_t> next(static_cast<std::size_t>(base.back() + rows_.back().size()) * kSuitRow);
     for (int d = 0; d < kSuitKinds; ++d) {
       for (const auto& [row, id] : rows_[d]) {
         for (int c = 0; c < kSuitCounts; ++c) {
@@ -196,7 +196,7 @@ class Automaton {
           // on from the next level's first state, so any counts end on a value.
           const int nextBase = d + 1 < kSuitKinds ? base[d + 1] : 0;
           const int target = nextBase + (row[c] == kDead ? 0 : row[c]);
-          next[static_cast<std::size_t>(base[d] + id) * kSuitCounts + c] = static_cast<std::uint16_t>(target);
+          next[static_cast<std::size_t>(base[d] + id) * kSuitRow + c] = static_cast<std::uint16_t>(target);
         }
       }
     }

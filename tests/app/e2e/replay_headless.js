@@ -8,6 +8,10 @@ load("../../../pages/common/l10n.js");
 load("../../../pages/common/strings/en.js");
 load("../../../pages/common/table.js");
 load("../../../pages/common/review.js");
+load("../../../pages/common/agari.js");
+load("../../../pages/common/handtext.js");
+load("../../../pages/hand/calculator.js");
+load("../../../pages/replay/values.js");
 load("../../../pages/replay/page.js");
 
 var name = scriptArgs[0];

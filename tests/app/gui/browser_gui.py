@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The window as a browser user meets it, under Xvfb: the browser's keys,
 zoom kept per host, full screen (openbox), find, downloads through the save
-dialog, printing, the page of the client's own when the page's process
-ends, names and focus order read through AT-SPI, and the toolbar drawn at
-a window scale of 2.
+dialog (in the download folder, or home without one), printing, the page of
+the client's own when the page's process ends, names and focus order read
+through AT-SPI, and the toolbar drawn at a window scale of 2.
 
 Every page reports what happened to it as /report/NAME?JSON requests to
 the test's server.
@@ -375,6 +375,24 @@ class BrowserGui(unittest.TestCase):
         self.assertEqual(os.listdir(folder), ["record data.bin"])
         self.assertEqual(sorted(os.listdir(s.client.data)), data_before, "nothing in the data folder")
         self.assertIsNone(s.client.process.poll())
+
+    def test_download_dialog_opens_in_the_home_folder_without_a_download_folder(self):
+        # No user-dirs.dirs: the desktop names no download folder, and the
+        # working directory (the data folder) is no place for a download.
+        pages = {
+            "/0/": PAGE % ("Downloads", "<a href='/file.bin' style='background:#ccf'>file</a>"),
+            "/file.bin": Response(b"data", {"Content-Type": "application/octet-stream",
+                                            "Content-Disposition": 'attachment; filename="saved.bin"'}),
+        }
+        s = self.start(pages)
+        s.wait_title("Downloads")
+        data_before = sorted(os.listdir(s.client.data))
+        s.click(100, 27 + 50)
+        s.focus_dialog("Save Download")
+        self.key(s, "Return")
+        saved = os.path.join(s.tmp, "saved.bin")  # the client's HOME
+        wait_for(lambda: os.path.exists(saved) and open(saved, "rb").read() == b"data", 20, "the file in the home folder")
+        self.assertEqual(sorted(os.listdir(s.client.data)), data_before, "nothing in the data folder")
 
     def test_a_page_whose_process_ends_says_so_and_reloads(self):
         s = self.start({"/0/": PAGE % ("Game", "game")})

@@ -44,12 +44,14 @@ CALLS = """
     e.trayPopup('<b>bold</b> & more');
     e.startGame('201101/../../escape');
     e.startGame('..');
+    e.startGame('2011010000gm-0009-0000-abcdef0\\\\&tw=0');
 """ % RECORD
+# Names that are no record's make no file and no notice.
 NOTICES = [
     RECORDED + RECORD, "対局開始", "対局開始", "x" * 255, "ab\tc\nd",
     # Lone halves become U+FFFD; cut to 255 bytes without splitting a character.
     ("\ufffdx\ufffd\u724c" * 200).encode()[:255].decode("utf-8", "ignore"),
-    "<b>bold</b> & more", RECORDED + "201101/../../escape", RECORDED + ".."]
+    "<b>bold</b> & more"]
 
 
 def game_page(calls, title="done"):
@@ -134,6 +136,52 @@ class NotifyGui(unittest.TestCase):
         s.type_address(s.url("/0"))
         s.wait_title("short")
         self.assertEqual(bus.next("notify")["body"], NOT_HERE)
+
+    def test_no_notice_or_record_from_a_page_off_the_game_pages_while_the_game_address_is_typed(self):
+        # Each page waits for its server's /go to name a step, then makes its
+        # calls and reports the step: another site (no window.external at
+        # all) and the service's own script page (not a game page).
+        act = """<title>%s</title><script>
+var done = "";
+setInterval(function () {
+  fetch("/go").then(function (r) { return r.ok ? r.text() : ""; }).then(function (step) {
+    if (!step || step === done) return;
+    done = step;
+    var e = window.external;
+    if (e) { e.startGame("2011010000gm-0009-0000-abcdef02&tw=0"); e.trayPopup(step); }
+    fetch("/report/" + step + "?" + typeof e);
+  });
+}, 100);
+</script>"""
+        bus = Bus(self, "--notifications")
+        s = self.start({"/0/": "<title>Game</title>", "/1/script/": act % "Script"}, settings=CONFIG,
+                       bus=bus.address)
+        foreign = s.stack.enter_context(desktop.PageServer({"/other.html": act % "Other"}))
+        s.wait_title("Game")
+
+        def typed_over(server, page, title, step):
+            s.type_address(page)
+            s.wait_title(title)
+            # The game page's address typed, not entered.
+            s.xdotool("key", "ctrl+l")
+            s.xdotool("type", "--delay", 5, s.url("/0/"))
+            server.pages["/go"] = step
+            return wait_for(lambda: [p for p in server.requests if p.startswith("/report/%s?" % step)], 20,
+                            "the page's calls (%s)" % step)[0]
+
+        self.assertEqual(typed_over(foreign, "http://%s/other.html" % foreign.host, "Other", "other"),
+                         "/report/other?undefined")
+        self.assertEqual(typed_over(s.server, s.url("/1/script/"), "Script", "script"), "/report/script?object")
+        # With the page's own address in the box (typed, then shown) its
+        # calls get the notice that says so, the first notice of all.
+        s.server.pages["/go"] = "shown"
+        s.type_address(s.url("/1/script/"))
+        self.assertEqual(bus.next("notify")["body"], NOT_HERE)
+        self.assertEqual(self.placeholders(s), [])
+        if s.log.sock:
+            lines = s.log_lines()
+            self.assertIn("STARTGAME REFUSED page=%s\r\n" % s.url("/1/script/"), lines)
+            self.assertIn("TRAYPOPUP REFUSED page=%s\r\n" % s.url("/1/script/"), lines)
 
     def test_a_service_that_reads_markup_gets_the_text_escaped(self):
         bus = Bus(self, "--notifications", "--markup")

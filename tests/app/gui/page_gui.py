@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Pages in the real client, end to end: the page's script in the web
 process reaches the window (status bar, dialogs answered with xdotool), every
-request carries the client's header, and neither a killed web process nor a
-hostile page stops the client or loses what the page stored.
+request to the service carries the client's header, only the service's pages
+and the client's own reach window.external (a second server plays another
+site), and neither a killed web process nor a hostile page stops the client
+or loses what the page stored.
 
 usage: page_gui.py BIN_DIR STATUSBAR_RENDER [unittest arguments, e.g. PageGui.test_killed_web_process]
 """
@@ -15,6 +17,7 @@ import subprocess
 import unittest
 import urllib.parse
 
+import desktop
 import gui_support
 from gui_support import Session, wait_for
 
@@ -51,6 +54,13 @@ function analyzeAll(slow, extra) {
   return a;
 }
 """
+
+
+# A page anywhere (another site, data:, file:) tells the service's server
+# what it sees of window.external: /report/NAME?["object" or "undefined"].
+# One line, since it is typed into the address box as a data: page too.
+TELL = ('<script>new Image().src = "http://%s/report/%s?" + '
+        'encodeURIComponent(JSON.stringify(typeof window.external));</script>')
 
 
 def records_of(folder):
@@ -118,6 +128,59 @@ function save() {
         # Every request the page made carried the client's header.
         for path, headers in zip(s.server.requests, s.server.headers):
             self.assertEqual(headers.get("Balvek-Client-Type"), "default", path)
+        self.assertIsNone(s.client.process.poll())
+
+    def test_only_the_services_pages_and_the_clients_own_reach_external(self):
+        s = self.start({"/0/": "<title>Service</title><iframe src='/0/frame.html'></iframe>"}, games=1)
+        service = s.server.host
+        port = service.split(":")[1]
+        s.server.pages.update({
+            "/0/frame.html": TELL % (service, "frame"),
+            "/0/inner.html": TELL % (service, "inner"),
+            "/0/local.html": "<title>Local</title>" + TELL % (service, "local"),
+            "/0/again.html": "<title>Again</title>" + TELL % (service, "again"),
+        })
+        s.server.pages["/0/"] += TELL % (service, "top")
+        foreign = s.stack.enter_context(desktop.PageServer({
+            "/f.html": "<title>Foreign</title>" + TELL % (service, "foreign") +
+                       "<img src='/f.png'><iframe src='http://%s/0/inner.html'></iframe>" % service,
+        }))
+        file_page = os.path.join(s.tmp, "page.html")
+        with open(file_page, "w") as out:
+            out.write("<title>File</title>" + TELL % (service, "file"))
+
+        # The service's page, then another site showing the service's page
+        # in a frame, the service under another name, data:, file:, and the
+        # service again.
+        s.type_address(s.url("/0/"))
+        steps = [("top", None), ("frame", None),
+                 ("foreign", "http://%s/f.html" % foreign.host), ("inner", None),
+                 ("local", "http://localhost:%s/0/local.html" % port),
+                 ("data", "data:text/html," + TELL % (service, "data")),
+                 ("file", "file://" + file_page),
+                 ("again", s.url("/0/again.html"))]
+        for name, address in steps:
+            if address:
+                s.type_address(address)
+            wait_for(lambda: self.reports(s, name), 20, "the report of %s" % name)
+        seen = {name: self.reports(s, name)[-1] for name, _ in steps}
+        self.assertEqual(seen, {"top": "object", "frame": "undefined", "foreign": "undefined", "inner": "undefined",
+                                "local": "undefined", "data": "undefined", "file": "undefined", "again": "object"})
+
+        # The client's own statistics page runs its analysis (an empty folder
+        # but for one record) and reports it.
+        s.type_address("balvek://app/stats/?report=" + port)
+        wait_for(lambda: any(path == "/run" for path, _ in s.server.posts), 30, "the statistics page's run")
+
+        # The header goes to the service's host alone: not to the other
+        # site, nor to the same server named otherwise.
+        self.assertTrue(foreign.requests)
+        for path, headers in zip(foreign.requests, foreign.headers):
+            self.assertNotIn("Balvek-Client-Type", headers, path)
+        for path, headers in zip(s.server.requests, s.server.headers):
+            expected = "default" if headers.get("Host") == service else None
+            self.assertEqual(headers.get("Balvek-Client-Type"), expected, (path, headers.get("Host")))
+        self.assertIn("localhost:" + port, [h.get("Host") for h in s.server.headers])
         self.assertIsNone(s.client.process.poll())
 
     def test_a_page_asking_for_the_save_dialog_in_a_loop_is_answered_each_time(self):

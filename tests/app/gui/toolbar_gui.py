@@ -16,7 +16,7 @@ CONFIG = {"LOG": {"PATH": "{records}"}}
 PAGES = {"/0/": "<title>Game</title>game", "/1/script/": "<title>Script</title>script",
          "/a.html": "<title>A</title>a", "/b.html": "<title>B</title>b"}
 # The menu's items by their place among its lines of text.
-USE_AS_HOME, OPEN_STANDARD, OPEN_STATS, OPEN_GAMES = 0, 1, 2, 3
+USE_AS_HOME, OPEN_STANDARD, OPEN_STATS, OPEN_GAMES, OPEN_HAND = 0, 1, 2, 3, 4
 AWAY = (300, 300)  # a place in the web view, where the pointer touches no button
 
 
@@ -175,7 +175,7 @@ class ToolbarGui(unittest.TestCase):
         self.assertNotIn("/typed-not-visited", s.server.requests)
 
         # The standard script page, whatever SCRIPT_HOME holds; the setting stays.
-        self.choose(s, boxes, "HOME", OPEN_STANDARD, 4)
+        self.choose(s, boxes, "HOME", OPEN_STANDARD, 5)
         s.wait_title("Script")
         self.assertEqual(s.client.setting("STATUS", "SCRIPT_HOME"), stored_script_home)
         # HOME's main part opens the stored home.
@@ -186,7 +186,7 @@ class ToolbarGui(unittest.TestCase):
         s.wait_title("Game")
         self.assertEqual(s.client.setting("STATUS", "GAME_HOME"), typed)
         # The page shown becomes HOME's home.
-        self.choose(s, boxes, "HOME", USE_AS_HOME, 4)
+        self.choose(s, boxes, "HOME", USE_AS_HOME, 5)
         wait_for(lambda: s.client.setting("STATUS", "SCRIPT_HOME") == s.url("/0/"), 10, "SCRIPT_HOME stored")
         # Escape chooses nothing.
         before = s.xvfb.visible_windows()
@@ -196,11 +196,14 @@ class ToolbarGui(unittest.TestCase):
         wait_for(lambda: menu not in s.xvfb.visible_windows().values(), 10, "the menu to close")
         self.assertEqual((s.client.setting("STATUS", "GAME_HOME"), s.title()), (typed, "Game"))
         # HOME's menu also opens the client's statistics page.
-        self.choose(s, boxes, "HOME", OPEN_STATS, 4)
+        self.choose(s, boxes, "HOME", OPEN_STATS, 5)
         wait_for(lambda: s.title().startswith("Player statistics"), 40, "the statistics page")
         # And the game list.
-        self.choose(s, boxes, "HOME", OPEN_GAMES, 4)
+        self.choose(s, boxes, "HOME", OPEN_GAMES, 5)
         wait_for(lambda: s.title().startswith("My games"), 40, "the game list")
+        # And the hand calculator.
+        self.choose(s, boxes, "HOME", OPEN_HAND, 5)
+        wait_for(lambda: s.title().startswith("Hand calculator"), 40, "the hand calculator")
 
     def test_analyzer_layout(self):
         s = self.start(PAGES, settings={"STATUS": {"SCRIPT_HOME": "http://{host}/1/script/"}}, program="logana",
@@ -221,7 +224,7 @@ class ToolbarGui(unittest.TestCase):
         self.assertNotEqual(row[width - 2], (255, 255, 255))
         s.type_address(s.url("/a.html"))
         s.wait_title("A")
-        self.choose(s, boxes, "HOME", OPEN_STANDARD, 4)
+        self.choose(s, boxes, "HOME", OPEN_STANDARD, 5)
         s.wait_title("Script")
 
 

@@ -87,22 +87,21 @@ class WindowGui(unittest.TestCase):
         self.assertIn("msg=204 name=GtkEntry\r\n", lines)
         self.assertIsNone(s.client.process.poll())
 
-    def test_new_windows_open_outside_or_are_blocked(self):
+    def test_new_windows_open_outside_after_a_click_or_are_blocked(self):
         pages = {
-            "/0/": """<html><head><title>Popups</title><style>body{margin:0} a{display:block;height:100px}</style>
-<script>
-window.open("/svc-open");
+            "/0/": """<html><head><title>Popups</title><style>body{margin:0} a,button{display:block;height:100px}
+</style><script>
+window.open("/svc-open");  // the page's own: no click of the player's
 for (let i = 0; i < 300; ++i) window.open("http://elsewhere.invalid/" + i);
 document.title = "Opened";
 </script></head><body>
 <a href="/svc-blank" target="_blank" style="background:#f00">service</a>
 <a href="http://elsewhere.invalid/blank" target="_blank" style="background:#00f">elsewhere</a>
+<button onclick="window.open('/svc-click')" style="width:300px">open</button>
 </body></html>""",
         }
         s = self.start(pages, settings=CONFIG)
         s.wait_title("Opened")
-        wait_for(lambda: s.url("/svc-open") in s.opened_addresses(), 15,
-                 "the service's window.open in the default handler")
         s.wait_status("", "POPUP BLOCKED")
 
         s.xdotool("mousemove", "--window", s.window, 300, 27 + 150)
@@ -112,7 +111,10 @@ document.title = "Opened";
         s.click(300, 27 + 50)
         wait_for(lambda: s.url("/svc-blank") in s.opened_addresses(), 15,
                  "the service's target=_blank link in the default handler")
-        self.assertEqual(s.opened_addresses(), [s.url("/svc-open"), s.url("/svc-blank")])
+        s.click(150, 27 + 250)
+        wait_for(lambda: s.url("/svc-click") in s.opened_addresses(), 15,
+                 "the service's window.open after a click in the default handler")
+        self.assertEqual(s.opened_addresses(), [s.url("/svc-blank"), s.url("/svc-click")])
         self.assertEqual(s.title(), "Opened", "the client stays on its page")
         self.assertEqual([p for p in s.server.requests if p.startswith("/svc")], [], "the client opens no window")
         self.assertIsNone(s.client.process.poll())

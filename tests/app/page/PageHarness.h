@@ -42,6 +42,7 @@ class RecordingMainView final : public app::MainWindowView {
   void ShowPageStatus(std::string_view) override {}
   std::string Address() const override;
   void SetAddress(std::string_view) override {}
+  std::string DocumentAddress() const override { return Address(); }
   void SetTitle(std::string_view) override {}
   void Close() override {}
   void ShowBalloon(std::string_view text, std::string_view) override { balloons.emplace_back(text); }

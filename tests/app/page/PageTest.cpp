@@ -83,6 +83,31 @@ TEST_F(PageTest, EachDocumentGetsItsOwnExternalOnItsFirstRead) {
   EXPECT_EQ(constructed(), 2) << "one per document that read it, none for the one that did not";
 }
 
+// Only a main-frame document of the service's origin gets window.external:
+// not the same server under another name, not a data: or about:blank
+// document, not a subframe even of the service's own page; the service's
+// next document gets it again.
+TEST_F(PageTest, OnlyMainFramesOfTheServicesOriginHaveExternal) {
+  const std::string port = page.server.host().substr(page.server.host().find(':') + 1);
+  page.server.Add("/0/framed.html", "<!doctype html><iframe src='/0/b.html'></iframe>");
+  const char* kTypes = "return [typeof window.external, window.frames.length ? typeof frames[0].external : '-'];";
+  const struct {
+    std::string address;
+    const char* types;
+  } cases[] = {
+      {page.server.Url("/0/a.html"), R"(["object","-"])"},
+      {"http://localhost:" + port + "/0/a.html", R"(["undefined","-"])"},
+      {page.server.Url("/0/framed.html"), R"(["object","undefined"])"},
+      {"data:text/html,<p>data", R"(["undefined","-"])"},
+      {"about:blank", R"(["undefined","-"])"},
+      {page.server.Url("/0/b.html"), R"(["object","-"])"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(page.Load(c.address)) << c.address;
+    EXPECT_EQ(page.Run(kTypes), c.types) << c.address;
+  }
+}
+
 TEST_F(PageTest, EveryMemberOfWindowExternalFromAPage) {
   ASSERT_TRUE(page.Load(page.server.Url("/0/a.html")));
   const std::string result = page.Run(R"(
@@ -100,7 +125,8 @@ TEST_F(PageTest, EveryMemberOfWindowExternalFromAPage) {
     r.push(e.mjCalcSyanten14.apply(e, ready.concat([49])));
     r.push(status(function () { return e.mjCalcSyanten14(1.5); }));
     r.push(e.mjCalcSyanten34([1,1,1,1,1,1,1,1,1, 1,1,1,1,0,0,0,0,0, 0,0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0]));
-    r.push(status(function () { return e.startGame('2024010112gm-0009-0000-deadbeef'); }));
+    r.push(status(function () { return e.startGame('2024010112gm-0009-0000-deadbeef&tw=0'); }));
+    r.push(status(function () { return e.startGame('2024010112gm-0009-0000-deadbeef'); }));  // no record name
     r.push(status(function () { return e.startGame(); }));
     r.push(status(function () { return e.startGame(1, 'two', {}); }));
     r.push(status(function () { return e.trayPopup('hello ' + String.fromCharCode(0x724c)); }));
@@ -108,11 +134,11 @@ TEST_F(PageTest, EveryMemberOfWindowExternalFromAPage) {
     return r;)");
   EXPECT_EQ(result,
             "[1.03,\"80020003\",\"80020003\",\"80020003\",\"function\",true,0,-1,\"80020005\",0,"
-            "\"undefined\",\"undefined\",\"undefined\",\"undefined\",\"undefined\"]");
+            "\"undefined\",\"undefined\",\"undefined\",\"undefined\",\"undefined\",\"undefined\"]");
   // Every request reached the main window before the page's call returned.
   EXPECT_EQ(page.mainView.balloons,
-            (std::vector<std::string>{"牌譜情報を記録しました\r\n2024010112gm-0009-0000-deadbeef", "対局開始", "対局開始",
-                                      "hello 牌"}));
+            (std::vector<std::string>{"牌譜情報を記録しました\r\n2024010112gm-0009-0000-deadbeef&tw=0", "対局開始",
+                                      "対局開始", "hello 牌"}));
   EXPECT_FALSE(page.mainWindow->HasAttached()) << "the analyzer lives in the web process";
 }
 
@@ -158,10 +184,14 @@ TEST_F(PageTest, MessageBoxesAndTheSaveDialogAreAnsweredThroughTheSocketPair) {
   EXPECT_EQ(page.bridge->answered(), 53u);
 }
 
-TEST_F(PageTest, EveryRequestOfThePageCarriesTheClientHeader) {
+// The same server under another name is another host: no header there.
+TEST_F(PageTest, EveryRequestToTheServiceCarriesTheClientHeaderAndNoOtherDoes) {
+  const std::string elsewhere = "http://localhost:" + page.server.host().substr(page.server.host().find(':') + 1);
   page.server.Add("/0/with.html",
                   "<!doctype html><script src='/0/s.js'></script><iframe src='/0/b.html'></iframe>"
-                  "<script>fetch('/0/fetched').catch(function () {});</script>");
+                  "<iframe src='" + elsewhere + "/0/a.html'></iframe>"
+                  "<script>fetch('/0/fetched').catch(function () {});"
+                  "fetch('" + elsewhere + "/0/other', {mode: 'no-cors'}).catch(function () {});</script>");
   page.server.Add("/0/s.js", "var loaded = 1;");
   ASSERT_TRUE(page.Load(page.server.Url("/0/with.html")));
   const auto seen = [&](const std::string& path) {
@@ -169,9 +199,13 @@ TEST_F(PageTest, EveryRequestOfThePageCarriesTheClientHeader) {
       if (request.starts_with("GET " + path + " ")) return request;
     return std::string();
   };
-  ASSERT_TRUE(page.WaitUntil([&] { return !seen("/0/fetched").empty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(page.WaitUntil([&] { return !seen("/0/fetched").empty() && !seen("/0/other").empty() &&
+                                          !seen("/0/a.html").empty(); },
+                              std::chrono::seconds(10)));
   for (const char* path : {"/0/with.html", "/0/s.js", "/0/b.html", "/0/fetched"})
     EXPECT_NE(seen(path).find("\r\nBalvek-Client-Type: default\r\n"), std::string::npos) << path << "\n" << seen(path);
+  for (const char* path : {"/0/a.html", "/0/other"})
+    EXPECT_EQ(seen(path).find("Balvek-Client-Type"), std::string::npos) << path << "\n" << seen(path);
 }
 
 // A page that throws in every callback, calls members wrongly, and leaves in
