@@ -178,10 +178,9 @@ setInterval(function () {
         s.type_address(s.url("/1/script/"))
         self.assertEqual(bus.next("notify")["body"], NOT_HERE)
         self.assertEqual(self.placeholders(s), [])
-        if s.log.sock:
-            lines = s.log_lines()
-            self.assertIn("STARTGAME REFUSED page=%s\r\n" % s.url("/1/script/"), lines)
-            self.assertIn("TRAYPOPUP REFUSED page=%s\r\n" % s.url("/1/script/"), lines)
+        refused = {"STARTGAME REFUSED page=%s\r\n" % s.url("/1/script/"),
+                   "TRAYPOPUP REFUSED page=%s\r\n" % s.url("/1/script/")}
+        wait_for(lambda: refused <= set(s.log_lines()), 10, "the refusals' lines")
 
     def test_a_service_that_reads_markup_gets_the_text_escaped(self):
         bus = Bus(self, "--notifications", "--markup")
