@@ -81,10 +81,10 @@ class WindowGui(unittest.TestCase):
 
         right_click(500, 400)
         right_click(300, 10)
-        lines = s.log_lines()
-        self.assertIn("DISPID_NAVIGATECOMPLETE %s\r\n" % s.url("/1.html"), lines)
-        self.assertIn("msg=204 name=WebKitWebView\r\n", lines)
-        self.assertIn("msg=204 name=GtkEntry\r\n", lines)
+        # The lines may come a moment after the clicks (under load, after the menu's check).
+        wanted = {"DISPID_NAVIGATECOMPLETE %s\r\n" % s.url("/1.html"), "msg=204 name=WebKitWebView\r\n",
+                  "msg=204 name=GtkEntry\r\n"}
+        wait_for(lambda: wanted <= set(s.log_lines()), 10, "the lines of the navigation and the right clicks")
         self.assertIsNone(s.client.process.poll())
 
     def test_new_windows_open_outside_after_a_click_or_are_blocked(self):
