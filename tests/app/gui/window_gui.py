@@ -138,10 +138,11 @@ document.title = "Opened";
         s.wait_title("about:blank")
         s.type_address(s.server.host + "/0/")  # no scheme: an HTTP address
         s.wait_title("First")
-        # The line may come a moment after the title.
+        # The line may come a moment after the title; clients of other tests
+        # on the machine may log too.
         last = "DISPID_NAVIGATECOMPLETE %s\r\n" % s.url("/0/")
-        completes = lambda: [l for l in s.log_lines() if l.startswith("DISPID_NAVIGATECOMPLETE ")]
-        wait_for(lambda: completes()[-1:] == [last], 10, "the last navigation's line (%r)" % completes()[-1:])
+        completes = lambda: [l for l in s.log_lines() if l.startswith("DISPID_NAVIGATECOMPLETE %s" % s.url("/"))]
+        wait_for(lambda: completes()[-1:] == [last], 10, "the last navigation's line")
 
     def test_first_start_on_a_fresh_account_asks_for_the_record_folder(self):
         s = self.start({"/0/": "<title>Game</title>game"}, fresh_account=True)
