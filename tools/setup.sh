@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the client needs, then configures and builds
-# it into build/. Runs as root on a fresh Debian 12 machine.
+# Installs the Debian packages the client needs, then configures build/ and
+# builds the programs, the pages and the message catalogue into it. Runs as
+# root on a fresh Debian 12 machine.
+#   tools/setup.sh [--tests] [CMAKE OPTIONS...]
+# --tests also builds the tests, the benchmarks and the fuzz input replays
+# (everything ctest runs). Every other argument goes to cmake; the build is
+# optimised without debug information unless -DCMAKE_BUILD_TYPE=... asks
+# for another (RelWithDebInfo, Debug).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tests=0
+cmake_options=()
+for argument in "$@"; do
+  if [[ $argument == --tests ]]; then tests=1; else cmake_options+=("$argument"); fi
+done
 packages=(
   build-essential cmake pkg-config gettext
   zlib1g-dev libglib2.0-dev libgtk-3-dev
@@ -31,5 +42,9 @@ if ! locale -a | grep -qix 'ja_JP\.utf-\?8'; then
   grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
   locale-gen
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build build -j2
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${cmake_options[@]}"
+if ((tests)); then
+  cmake --build build -j2
+else
+  cmake --build build -j2 --target programs
+fi

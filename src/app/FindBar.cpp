@@ -17,6 +17,26 @@ GtkWidget* IconButton(const char* icon, const char* name) {
   return button;
 }
 
+// The search bar's own close button: the one button it holds besides those
+// of `row`.
+GtkWidget* CloseButton(GtkWidget* widget, GtkWidget* row) {
+  if (widget == row) return nullptr;
+  if (GTK_IS_BUTTON(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  struct Search {
+    GtkWidget* row;
+    GtkWidget* found = nullptr;
+  } search{row};
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      +[](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (!s->found) s->found = CloseButton(child, s->row);
+      },
+      &search);
+  return search.found;
+}
+
 }  // namespace
 
 FindBar::FindBar(WebKitWebView* view)
@@ -44,6 +64,10 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_container_add(GTK_CONTAINER(bar_), row);
   gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), entry_);
   gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), TRUE);
+  if (GtkWidget* close = CloseButton(bar_, row)) {
+    gtk_widget_set_tooltip_text(close, _("Close find bar"));
+    atk_object_set_name(gtk_widget_get_accessible(close), _("Close find bar"));
+  }
   gtk_widget_show_all(bar_);
 
   g_signal_connect(entry_, "search-changed", G_CALLBACK(OnChanged), this);

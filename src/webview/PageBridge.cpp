@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DebugLog.h"
 #include "platform/Messages.h"
 #include "platform/ServiceHost.h"
 #include "platform/Window.h"
@@ -52,6 +53,7 @@ void PrepareWebContext(WebKitWebContext* context) {
   g_variant_builder_init(&data, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&data, "{sv}", msg::kDataFolderKey, g_variant_new_string(current));
   g_variant_builder_add(&data, "{sv}", msg::kServiceHostKey, g_variant_new_string(platform::ServiceHost().c_str()));
+  g_variant_builder_add(&data, "{sv}", msg::kLogPortKey, g_variant_new_int32(platform::DebugLogPort()));
   g_free(current);
   webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_builder_end(&data));
 }

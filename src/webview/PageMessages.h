@@ -17,5 +17,6 @@ inline constexpr char kDialogs[] = "DIALOGS";
 // Keys of the extension's initialization data (a{sv}).
 inline constexpr char kDataFolderKey[] = "data-folder";    // s
 inline constexpr char kServiceHostKey[] = "service-host";  // s
+inline constexpr char kLogPortKey[] = "log-port";          // i: the diagnostic channel's
 
 }  // namespace balvek::webview::page_messages

@@ -148,9 +148,7 @@ TEST_F(DamagedCacheFileTest, EachKindOfDamageIsKeptByteForByteAndWhatCouldBeRead
     EXPECT_TRUE(std::filesystem::equivalent(keptPath.parent_path(), dir_.path()));
     EXPECT_TRUE(std::regex_match(keptPath.filename().string(), keptName)) << kept[0];
     EXPECT_EQ(ReadBytes(kept[0]), c.bytes);
-    if (log.bound()) {
-      EXPECT_TRUE(log.Saw("LogAnaCache kept the damaged file as " + kept[0] + "\r\n"));
-    }
+    EXPECT_TRUE(log.Saw("LogAnaCache kept the damaged file as " + kept[0] + "\r\n"));
     // The new file is whole and holds what could be read: loading it again
     // keeps nothing aside.
     ReadGzip(path_);

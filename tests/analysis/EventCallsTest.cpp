@@ -128,7 +128,6 @@ TEST(LogAnaCallbacksTest, BindKeepsOnlyObjectValuedCallbacks) {
     EXPECT_EQ(callbacks.Has(static_cast<Callback>(c)), c == kOnDahai) << c;
   }
   EXPECT_EQ(callbacks.options.get(), options.page.get());
-  if (!log.bound()) return;
   const std::vector<std::string> lines = log.Lines();
   const std::string dahai =
       "OnDahai        dispid=" + std::to_string(callbacks.slots[kOnDahai].id) + " vt=9 hr=0\r\n";
@@ -161,9 +160,7 @@ TEST(LogAnaCallbacksTest, CallJSFuncTimesCountsAndReportsFailures) {
   EXPECT_EQ(callbacks.CallJSFunc(kOnReach, args, 2, nullptr), S_OK);
   EXPECT_EQ(callbacks.slots[kOnReach].calls, 0);
   EXPECT_EQ(options.calls.size(), 3u);
-  if (log.bound()) {
-    EXPECT_TRUE(log.Saw("CallJSFunc hr=-2147352567/80020009\r\n"));
-  }
+  EXPECT_TRUE(log.Saw("CallJSFunc hr=-2147352567/80020009\r\n"));
 }
 
 TEST(EventCallsTest, EveryEventWithItsScriptArguments) {

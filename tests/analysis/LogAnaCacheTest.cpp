@@ -127,9 +127,7 @@ TEST_F(CacheTest, LoadKeepsEveryCompleteRecordBeforeTheDamage) {
   WriteGzip(path_, Layout().U32(999).Record(u"a", u"b", u"").bytes);
   LogAnaCache old(path_);
   old.Load();
-  if (log.bound()) {
-    EXPECT_TRUE(log.Saw("LogAnaCache Load 0 / dwVersion=999/1000\r\n"));
-  }
+  EXPECT_TRUE(log.Saw("LogAnaCache Load 0 / dwVersion=999/1000\r\n"));
   LogAnaCache missing(dir_ / "absent.dat");
   missing.Load();
   EXPECT_EQ(missing.size(), 0u);
@@ -163,9 +161,7 @@ TEST_F(CacheTest, SaveOnlyWhatChangedAndClearLeavesTheVersion) {
     cache.Set(u".only", u"transient", std::nullopt);
     balvek::testing::DebugLogListener log;
     EXPECT_TRUE(cache.Save());
-    if (log.bound()) {
-      EXPECT_TRUE(log.Saw("SKIP SAVE\r\n"));
-    }
+    EXPECT_TRUE(log.Saw("SKIP SAVE\r\n"));
     EXPECT_FALSE(platform::PathExists(path_));  // nothing lasting changed
     cache.Set(u"a", u"1", std::nullopt);
     ASSERT_TRUE(cache.Save());

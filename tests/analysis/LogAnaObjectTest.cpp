@@ -221,10 +221,8 @@ TEST_F(AnalyzerObjectTest, RefusedRecordsEndOnlyThemselves) {
     EXPECT_EQ(mainWindow.statuses.back(), "done");
     EXPECT_FALSE(LogAnaThread::LastRunFailed());
   }
-  if (log.bound()) {
-    EXPECT_TRUE(log.Saw("MESSAGE SHOWN BEFORE INVALID INIT seed=2\r\n\r\nfiletw=" + records[2].name + "\r\n"))
-        << "the second bad INIT";
-  }
+  EXPECT_TRUE(log.Saw("MESSAGE SHOWN BEFORE INVALID INIT seed=2\r\n\r\nfiletw=" + records[2].name + "\r\n"))
+      << "the second bad INIT";
 }
 
 // A status the main window does not take within 1 ms is still shown, from a
@@ -265,7 +263,6 @@ TEST_F(AnalyzerObjectTest, MainWindowClosingDuringAStepEndsTheWorker) {
 
 TEST_F(AnalyzerObjectTest, LifecycleLines) {
   testing::DebugLogListener log;
-  if (!log.bound()) GTEST_SKIP() << "the log port is taken";
   MakeAnalyzer().Reset();
   std::vector<std::string> lines;
   for (const std::string& line : log.Lines())

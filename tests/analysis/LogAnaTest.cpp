@@ -82,23 +82,21 @@ TEST_F(AnalyzerRunTest, FullRunCallsEveryCallbackInOrder) {
   EXPECT_EQ(mainWindow.detaches, 1);
   EXPECT_TRUE(dialogs.boxes.empty());
 
-  if (log.bound()) {
-    const std::vector<std::string> lines = log.Lines();  // once: other processes may log too
-    auto saw = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-      return l.starts_with("OnTsumo        dispid=") && l.ends_with(" vt=9 hr=0\r\n");
-    }));
-    EXPECT_TRUE(saw("iSortAs=1 enumLobbyID=-1 enumMatch(0000:0000) enumSkip(0000:0000) enumPlayer.len=0\r\n"));
-    EXPECT_TRUE(saw("nDownload=0 vLogList=3\r\n"));
-    EXPECT_TRUE(saw("vLogList=3\r\n"));
-    const auto profile = std::find(lines.begin(), lines.end(), "----- profile -----\r\n");
-    ASSERT_NE(profile, lines.end());
-    EXPECT_TRUE(profile[1].starts_with("OnAnalyzeBegin ") && profile[1].ends_with("       1\r\n"));
-    EXPECT_EQ(profile[1].size(), 30u);
-    int profiled = 0;
-    for (auto it = profile + 1; it != lines.end() && it->rfind("total=", 0) != 0; ++it) ++profiled;
-    EXPECT_EQ(profiled, 11);  // all but OnNaki, OnDora, OnReach and OnAgari, which the record has not
-  }
+  const std::vector<std::string> lines = log.Lines();
+  auto saw = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.starts_with("OnTsumo        dispid=") && l.ends_with(" vt=9 hr=0\r\n");
+  }));
+  EXPECT_TRUE(saw("iSortAs=1 enumLobbyID=-1 enumMatch(0000:0000) enumSkip(0000:0000) enumPlayer.len=0\r\n"));
+  EXPECT_TRUE(saw("nDownload=0 vLogList=3\r\n"));
+  EXPECT_TRUE(saw("vLogList=3\r\n"));
+  const auto profile = std::find(lines.begin(), lines.end(), "----- profile -----\r\n");
+  ASSERT_NE(profile, lines.end());
+  EXPECT_TRUE(profile[1].starts_with("OnAnalyzeBegin ") && profile[1].ends_with("       1\r\n"));
+  EXPECT_EQ(profile[1].size(), 30u);
+  int profiled = 0;
+  for (auto it = profile + 1; it != lines.end() && it->rfind("total=", 0) != 0; ++it) ++profiled;
+  EXPECT_EQ(profiled, 11);  // all but OnNaki, OnDora, OnReach and OnAgari, which the record has not
 
   // A finished run leaves the analyzer idle: it may run again.
   calls.clear();

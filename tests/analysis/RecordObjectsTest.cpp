@@ -92,10 +92,8 @@ TEST(LogInfoObjectTest, OnlyReadsWithASlotAndUnknownIds) {
   EXPECT_EQ(Read(*info, 0, &value), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(value, Variant());
   EXPECT_EQ(IdOf(*info, u"File", DISP_E_MEMBERNOTFOUND), DISPID_UNKNOWN);
-  if (log.bound()) {
-    EXPECT_TRUE(log.Saw("IDispatchLogInfoImpl UNKNOWN Invoke dispid=0/0x0 cArg=0"));
-    EXPECT_TRUE(log.Saw("IDispatchLogInfoImpl GetIDsOfNames UNKNOWN File\r\n"));
-  }
+  EXPECT_TRUE(log.Saw("IDispatchLogInfoImpl UNKNOWN Invoke dispid=0/0x0 cArg=0"));
+  EXPECT_TRUE(log.Saw("IDispatchLogInfoImpl GetIDsOfNames UNKNOWN File\r\n"));
 }
 
 TEST(PlayerObjectTest, PropertiesValueAndHand) {
@@ -163,7 +161,6 @@ TEST(RecordObjectsTest, DestructionLinesAndThePageObjectReleased) {
   }
   EXPECT_EQ(page.page->AddRef(), 2u);
   page.page->Release();
-  if (!log.bound()) GTEST_SKIP() << "the log port is taken";
   EXPECT_TRUE(log.Saw("IDispatchPlayerImpl DESTRUCT\r\n"));
   EXPECT_TRUE(log.Saw("IDispatchTehaiImpl DESTRUCT\r\n"));
   EXPECT_TRUE(log.Saw("IDispatchLogInfoImpl DESTRUCT\r\n"));
@@ -204,12 +201,10 @@ TEST_F(HandFixture, NamesAndNumericSlotNames) {
   DISPID ids[4];
   EXPECT_EQ(hand->GetIDsOfNames(IID_NULL, names, 4, 0, ids), DISP_E_BADINDEX);
   EXPECT_THAT(ids, ::testing::ElementsAre(101, -1, -1, 200));
-  if (log.bound()) {
-    const std::vector<std::string> lines = log.Lines();
-    EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl GetIDsOfNames UNKNOWN Length\r\n"));
-    EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl GetIDsOfNames UNKNOWN x\r\n"));
-    for (const std::string& line : lines) EXPECT_EQ(line.find("UNKNOWN 14"), std::string::npos);
-  }
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl GetIDsOfNames UNKNOWN Length\r\n"));
+  EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl GetIDsOfNames UNKNOWN x\r\n"));
+  for (const std::string& line : lines) EXPECT_EQ(line.find("UNKNOWN 14"), std::string::npos);
 }
 
 TEST_F(HandFixture, SyantenFollowsTheTileCount) {
@@ -285,13 +280,11 @@ TEST_F(HandFixture, CallFormsAndRefusals) {
                                         nullptr),
             S_OK);
   EXPECT_EQ(count, Variant::I4(2));
-  if (log.bound()) {
-    const std::vector<std::string> lines = log.Lines();
-    EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl UNKNOWN Invoke dispid=100/0x64 cArg=0"));
-    EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl UNKNOWN Invoke dispid=205/0xCD cArg=0"));
-    EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl UNKNOWN Invoke dispid=300/0x12C cArg=0"));
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "IDispatchTehaiImpl UNKNOWN Invoke dispid=300/0x12C cArg=0"), 1);
-  }
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl UNKNOWN Invoke dispid=100/0x64 cArg=0"));
+  EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl UNKNOWN Invoke dispid=205/0xCD cArg=0"));
+  EXPECT_THAT(lines, ::testing::Contains("IDispatchTehaiImpl UNKNOWN Invoke dispid=300/0x12C cArg=0"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "IDispatchTehaiImpl UNKNOWN Invoke dispid=300/0x12C cArg=0"), 1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
-// Receives the client's diagnostic datagrams on 127.0.0.1:514 for one test.
-// When another process holds the port the listener is not `bound()`, and the
-// test should skip its log checks rather than fail.  Tests must link
+// Receives the client's diagnostic datagrams for one test. The test process
+// listens on a port of its own, which the system picks on the first use and
+// the process's channel then sends to (the web processes it starts too), so
+// test processes never meet on the machine's 514, and a listener never
+// misses lines for want of a port. One listener at a time.  Tests must link
 // balvek_platform.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,35 +21,44 @@ namespace balvek::testing {
 
 class DebugLogListener {
  public:
-  DebugLogListener() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(514);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    // The channel's first line after a time without listener may only pick
-    // up the earlier refusal and be lost: send a marker until one arrives.
-    const std::string marker = "listener " + std::to_string(getpid()) + "\r\n";
+  // Binds the process's port and points the channel at it; a test that
+  // starts a web process calls it first, so that the process takes the port.
+  static int Socket() {
+    static const int fd = [] {
+      const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof address;
+      if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        std::abort();
+      platform::SetDebugLogPort(ntohs(address.sin_port));
+      return s;
+    }();
+    return fd;
+  }
+
+  // Lines of earlier listeners still on their way are passed over: a marker
+  // goes out, and what came before it is dropped. The channel's first line
+  // after a time without listener may only pick up the earlier refusal and
+  // be lost, so the marker is sent until one arrives.
+  DebugLogListener() : fd_(Socket()) {
+    const std::string marker = "listener " + std::to_string(++count_) + "\r\n";
     bool arrived = false;
-    for (int attempt = 0; bound_ && attempt < 5 && !arrived; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
       platform::DebugLog("%s", marker.c_str());
       arrived = Saw(marker);
     }
     lines_.clear();
   }
-  ~DebugLogListener() {
-    if (fd_ >= 0) close(fd_);
-  }
   DebugLogListener(const DebugLogListener&) = delete;
   DebugLogListener& operator=(const DebugLogListener&) = delete;
-
-  bool bound() const { return bound_; }
 
   // Every line received so far (each datagram is one line and its zero byte).
   std::vector<std::string> Lines() {
     char buffer[2048];
-    while (bound_) {
+    for (;;) {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) break;
       ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
@@ -63,8 +75,8 @@ class DebugLogListener {
   }
 
  private:
-  int fd_ = -1;
-  bool bound_ = false;
+  static inline int count_ = 0;
+  int fd_;
   std::vector<std::string> lines_;
 };
 

@@ -201,9 +201,7 @@ TEST(DownloadClientConnect, FailuresReturnTheirCodes) {
   balvek::testing::DebugLogListener log;
   EXPECT_EQ(DownloadClient(kShortTimeout).Download("http://127.0.0.1:" + std::to_string(closed_port) + "/", body),
             ECONNREFUSED);
-  if (log.bound()) {
-    EXPECT_TRUE(log.Saw("connect error=" + std::to_string(ECONNREFUSED) + "\r\n"));
-  }
+  EXPECT_TRUE(log.Saw("connect error=" + std::to_string(ECONNREFUSED) + "\r\n"));
   EXPECT_EQ(DownloadClient(kShortTimeout).Download("127.0.0.1/no-scheme", body), kInvalidArg);
   EXPECT_EQ(DownloadClient(kShortTimeout).Download("http://1.2.3/", body), kHostNotFound);
 }

@@ -16,8 +16,9 @@
 namespace balvek::platform {
 namespace {
 
-// A datagram listener on 127.0.0.1:514 that keeps only what the channel of
-// this process sends (other programs on the machine may log there too).
+// A datagram listener on a port of its own on 127.0.0.1, where the channel
+// of this process is pointed (the machine's 514 may be anyone's), keeping
+// only what that channel sends.
 class LogListener : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -25,10 +26,12 @@ class LogListener : public ::testing::Test {
     ASSERT_GE(socket_, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(514);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      GTEST_SKIP() << "cannot listen on 127.0.0.1:514: " << std::strerror(errno);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ASSERT_EQ(::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    SetDebugLogPort(ntohs(address.sin_port));
+    ASSERT_EQ(DebugLogPort(), ntohs(address.sin_port));
     const timeval timeout{0, 300000};
     ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     // Find the channel's source port: a marker line, repeated because the
@@ -49,6 +52,7 @@ class LogListener : public ::testing::Test {
 
   void TearDown() override {
     if (socket_ >= 0) ::close(socket_);
+    SetDebugLogPort(0);
   }
 
   // The next datagram of this process's channel, or nothing on time-out.
@@ -132,6 +136,16 @@ TEST_F(LogListener, LinesOfTwoThreadsArriveWhole) {
   first.join();
   second.join();
   EXPECT_EQ(received, expected);
+}
+
+TEST(DebugLogTest, PortIs514UnlessATestChoseAValidOne) {
+  SetDebugLogPort(40000);
+  EXPECT_EQ(DebugLogPort(), 40000);
+  for (int wrong : {0, -1, 65536}) {
+    SetDebugLogPort(40000);
+    SetDebugLogPort(wrong);
+    EXPECT_EQ(DebugLogPort(), 514) << wrong;
+  }
 }
 
 TEST(DebugLogTest, WithoutListenerEveryCallStillReturnsZero) {

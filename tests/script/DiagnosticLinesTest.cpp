@@ -31,7 +31,6 @@ class Logged final : public ScriptObject {
 
 TEST(DiagnosticLines, ClassTableLines) {
   testing::DebugLogListener log;
-  if (!log.bound()) GTEST_SKIP() << "the log port is taken";
   {
     const auto plain = Logged<UnknownIdLine::Plain>::Create();
     const char16_t* names[] = {u"Go"};

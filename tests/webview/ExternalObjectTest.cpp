@@ -208,7 +208,6 @@ namespace {
 
 TEST_F(External, DiagnosticLines) {
   testing::DebugLogListener log;
-  if (!log.bound()) GTEST_SKIP() << "the log port is taken";
   Run(R"(
     external.mjCalcSyanten14();
     external.mjCalcSyanten14([4, 8]);

@@ -87,9 +87,12 @@ void OnWindowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame*
 }
 
 // The data folder is the working directory, as in the UI process, so the
-// settings and the cache store resolve to the same files.
+// settings and the cache store resolve to the same files; the diagnostic
+// lines go to the UI process's port.
 void TakeInitializationData(GVariant* data) {
   if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE_VARDICT)) return;
+  gint32 port = 0;
+  if (g_variant_lookup(data, msg::kLogPortKey, "i", &port)) platform::SetDebugLogPort(port);
   const gchar* text = nullptr;
   if (g_variant_lookup(data, msg::kDataFolderKey, "&s", &text) && chdir(text) != 0)
     platform::DebugLog("balvek-webext: no data folder %s\r\n", text);

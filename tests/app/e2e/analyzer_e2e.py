@@ -25,31 +25,57 @@ BIN = None
 
 
 class LogListener:
-    """The client's diagnostic datagrams on 127.0.0.1:514; None when taken."""
+    """The client's diagnostic datagrams on 127.0.0.1:514. The tests that
+    listen hold the port as a CTest resource; a process outside the run (a
+    test run beside this one) may still hold it for a while: the listener
+    waits for it rather than miss the lines. The listeners of one test
+    process share one socket, each seeing the lines from its own start."""
+
+    sock = None
+    users = 0
+    received = []
 
     def __init__(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            self.sock.bind(("127.0.0.1", 514))
-        except OSError:
-            self.sock.close()
-            self.sock = None
-        self.lines = []
+        cls = LogListener
+        if cls.sock is None:
+            sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            deadline = time.monotonic() + 120
+            while True:
+                try:
+                    sock.bind(("127.0.0.1", 514))
+                    break
+                except OSError:
+                    if time.monotonic() > deadline:
+                        sock.close()
+                        raise
+                    time.sleep(0.2)
+            sock.settimeout(0.2)
+            cls.sock, cls.received = sock, []
+        cls.users += 1
+        self.start = len(cls.received)
+        self.open = True
+
+    @property
+    def lines(self):
+        return LogListener.received[self.start:]
 
     def read(self):
-        if self.sock:
-            self.sock.settimeout(0.2)
-            try:
-                while True:
-                    data = self.sock.recv(4096)
-                    self.lines.append(data.rstrip(b"\0").decode("utf-8", "replace"))
-            except socket.timeout:
-                pass
+        try:
+            while True:
+                data = LogListener.sock.recv(4096)
+                LogListener.received.append(data.rstrip(b"\0").decode("utf-8", "replace"))
+        except socket.timeout:
+            pass
         return self.lines
 
     def close(self):
-        if self.sock:
-            self.sock.close()
+        if not self.open:
+            return
+        self.open = False
+        LogListener.users -= 1
+        if LogListener.users == 0:
+            LogListener.sock.close()
+            LogListener.sock = None
 
 
 class RecordServer:
@@ -161,14 +187,13 @@ class E2E(unittest.TestCase):
         self.assertTrue(err.rstrip().endswith("done"), err[-300:])
         cache_file = os.path.join(self.env["XDG_DATA_HOME"], "D-ORB", "balvek", "app", "00.dat")
         self.assertTrue(os.path.exists(cache_file))
-        if listener.sock:
-            self.assertIn("----- profile -----\r\n", lines)
-            profile = lines[lines.index("----- profile -----\r\n") + 1:]
-            tsumo = [l for l in profile if l.startswith("OnTsumo ")]
-            self.assertEqual(len(tsumo), 1)
-            self.assertRegex(tsumo[0], r"^OnTsumo +\d+ +%s\r\n$" % counts["OnTsumo"])
-            self.assertTrue(any(re.match(r"^total=\d+ run=\d+\r\n$", l) for l in profile))
-            self.assertIn("nDownload=0 vLogList=12\r\n", lines)
+        self.assertIn("----- profile -----\r\n", lines)
+        profile = lines[lines.index("----- profile -----\r\n") + 1:]
+        tsumo = [l for l in profile if l.startswith("OnTsumo ")]
+        self.assertEqual(len(tsumo), 1)
+        self.assertRegex(tsumo[0], r"^OnTsumo +\d+ +%s\r\n$" % counts["OnTsumo"])
+        self.assertTrue(any(re.match(r"^total=\d+ run=\d+\r\n$", l) for l in profile))
+        self.assertIn("nDownload=0 vLogList=12\r\n", lines)
 
         # A second run of the program: 00.dat survived, and the cache pass
         # hands out both key forms, newest first.
@@ -294,10 +319,9 @@ class E2E(unittest.TestCase):
         self.assertEqual(self.lines(out, "END"), [])
         self.assertNotIn("[Error]", err)
         self.assertLess(elapsed, 30)
-        if listener.sock:
-            self.assertIn("IDispatchLogAnaImpl DESTRUCT\r\n", lines)
-            self.assertIn("KillThread end\r\n", lines)
-            self.assertIn("LogAnaThread DESTRUCT\r\n", lines)
+        self.assertIn("IDispatchLogAnaImpl DESTRUCT\r\n", lines)
+        self.assertIn("KillThread end\r\n", lines)
+        self.assertIn("LogAnaThread DESTRUCT\r\n", lines)
 
     # ---- bad records -----------------------------------------------------
 

@@ -83,8 +83,7 @@ class CacheFile(E2E):
                 self.assertRegex(os.path.basename(kept), r"^00\.dat\.damaged-\d{8}-\d{6}(-\d+)?$")
                 with open(kept, "rb") as f:
                     self.assertEqual(f.read(), damaged, "kept byte for byte")
-                if listener.sock:
-                    self.assertIn("LogAnaCache kept the damaged file as %s\r\n" % kept, lines)
+                self.assertIn("LogAnaCache kept the damaged file as %s\r\n" % kept, lines)
                 # The file written in its place is whole: the next run reads
                 # every result from it and keeps nothing aside.
                 code, third, counts, err = self.stats()

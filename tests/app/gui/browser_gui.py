@@ -307,6 +307,15 @@ class BrowserGui(unittest.TestCase):
         # WebKit tells the page it has the keys a moment after the window gives them.
         last_report(s, "focus", True)
         self.page_gets(s, "y")
+        # Every button of the bar has a name, and the one named to close it does.
+        self.key(s, "ctrl+f")
+        wait_for(lambda: a11y.focused() == ("text", "Find in page"), 20, "the find bar open again")
+        buttons = [node.get_name() for node in a11y.nodes()
+                   if node.get_role_name() == "push button" and a11y.showing(node)]
+        self.assertTrue({"Previous match", "Next match", "Close find bar"} <= set(buttons), buttons)
+        self.assertNotIn("", buttons)
+        self.assertTrue(a11y.atspi.Action.do_action(a11y.find("Close find bar"), 0))
+        wait_for(lambda: ("text", "Find in page") not in a11y.named(), 15, "the find bar closed by its button")
 
     def test_download_saved_where_the_player_chose(self):
         data = bytes(range(256)) * 800
@@ -393,8 +402,7 @@ class BrowserGui(unittest.TestCase):
             os.kill(pid, signal.SIGKILL)
         s.wait_title("This page has stopped")
         s.wait_status("The page's process ended unexpectedly", "")
-        if s.log.sock:
-            wait_for(lambda: "WEBPROCESS ended %s\r\n" % s.url("/0/") in s.log_lines(), 10, "the diagnostic line")
+        wait_for(lambda: "WEBPROCESS ended %s\r\n" % s.url("/0/") in s.log_lines(), 10, "the diagnostic line")
         self.assertEqual(s.server.count("/0/"), 1)
         # Reload, the page's one button, has the focus.
         self.key(s, "Return")

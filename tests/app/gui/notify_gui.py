@@ -178,10 +178,9 @@ setInterval(function () {
         s.type_address(s.url("/1/script/"))
         self.assertEqual(bus.next("notify")["body"], NOT_HERE)
         self.assertEqual(self.placeholders(s), [])
-        if s.log.sock:
-            lines = s.log_lines()
-            self.assertIn("STARTGAME REFUSED page=%s\r\n" % s.url("/1/script/"), lines)
-            self.assertIn("TRAYPOPUP REFUSED page=%s\r\n" % s.url("/1/script/"), lines)
+        refused = {"STARTGAME REFUSED page=%s\r\n" % s.url("/1/script/"),
+                   "TRAYPOPUP REFUSED page=%s\r\n" % s.url("/1/script/")}
+        wait_for(lambda: refused <= set(s.log_lines()), 10, "the refusals' lines")
 
     def test_a_service_that_reads_markup_gets_the_text_escaped(self):
         bus = Bus(self, "--notifications", "--markup")
@@ -230,8 +229,7 @@ setInterval(function () {
                     s.wait_title("done", timeout=10)
                     s.wait_status("notice without a bus", "")
                     self.assertEqual(self.placeholders(s), [PLACEHOLDER])
-                    if s.log.sock:
-                        self.assertTrue(any(line.startswith("NOTIFYICON no session bus") for line in s.log_lines()))
+                    self.assertTrue(any(line.startswith("NOTIFYICON no session bus") for line in s.log_lines()))
                 finally:
                     s.close()
 
@@ -240,10 +238,9 @@ setInterval(function () {
         s = self.start({"/0/": game_page("e.startGame();")}, settings=CONFIG, bus=bus.address)
         s.wait_title("done")
         s.wait_status("対局開始", "")
-        if s.log.sock:
-            lines = s.log_lines()
-            self.assertIn("NOTIFYICON no owner of org.kde.StatusNotifierWatcher\r\n", lines)
-            self.assertIn("NOTIFYICON no owner of org.freedesktop.Notifications\r\n", lines)
+        lines = s.log_lines()
+        self.assertIn("NOTIFYICON no owner of org.kde.StatusNotifierWatcher\r\n", lines)
+        self.assertIn("NOTIFYICON no owner of org.freedesktop.Notifications\r\n", lines)
 
 
 if __name__ == "__main__":

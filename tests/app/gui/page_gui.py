@@ -242,9 +242,9 @@ function ask() {
                 self.assertEqual(len(kept), 1, os.listdir(s.data))
                 with open(os.path.join(s.data, kept[0]), "rb") as copy:
                     self.assertEqual(copy.read(), damaged)
-                if s.log.sock:
-                    path = os.path.join(os.path.realpath(s.data), kept[0])
-                    self.assertIn("LogAnaCache kept the damaged file as %s\r\n" % path, s.log_lines())
+                path = os.path.join(os.path.realpath(s.data), kept[0])
+                line = "LogAnaCache kept the damaged file as %s\r\n" % path
+                wait_for(lambda: line in s.log_lines(), 10, "the line " + line)
                 # The run's results reach the new file (the page's store is
                 # saved after each run), which is whole: nothing more is kept.
                 cache = os.path.join(s.data, "00.dat")

@@ -81,11 +81,10 @@ class WindowGui(unittest.TestCase):
 
         right_click(500, 400)
         right_click(300, 10)
-        lines = s.log_lines()
-        if s.log.sock:
-            self.assertIn("DISPID_NAVIGATECOMPLETE %s\r\n" % s.url("/1.html"), lines)
-            self.assertIn("msg=204 name=WebKitWebView\r\n", lines)
-            self.assertIn("msg=204 name=GtkEntry\r\n", lines)
+        # The lines may come a moment after the clicks (under load, after the menu's check).
+        wanted = {"DISPID_NAVIGATECOMPLETE %s\r\n" % s.url("/1.html"), "msg=204 name=WebKitWebView\r\n",
+                  "msg=204 name=GtkEntry\r\n"}
+        wait_for(lambda: wanted <= set(s.log_lines()), 10, "the lines of the navigation and the right clicks")
         self.assertIsNone(s.client.process.poll())
 
     def test_new_windows_open_outside_after_a_click_or_are_blocked(self):
@@ -139,9 +138,11 @@ document.title = "Opened";
         s.wait_title("about:blank")
         s.type_address(s.server.host + "/0/")  # no scheme: an HTTP address
         s.wait_title("First")
-        if s.log.sock:
-            completes = [l for l in s.log_lines() if l.startswith("DISPID_NAVIGATECOMPLETE ")]
-            self.assertEqual(completes[-1], "DISPID_NAVIGATECOMPLETE %s\r\n" % s.url("/0/"))
+        # The line may come a moment after the title; clients of other tests
+        # on the machine may log too.
+        last = "DISPID_NAVIGATECOMPLETE %s\r\n" % s.url("/0/")
+        completes = lambda: [l for l in s.log_lines() if l.startswith("DISPID_NAVIGATECOMPLETE %s" % s.url("/"))]
+        wait_for(lambda: completes()[-1:] == [last], 10, "the last navigation's line")
 
     def test_first_start_on_a_fresh_account_asks_for_the_record_folder(self):
         s = self.start({"/0/": "<title>Game</title>game"}, fresh_account=True)

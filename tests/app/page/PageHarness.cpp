@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/DataFolder.h"
+#include "fakes/DebugLogListener.h"
 #include "platform/Settings.h"
 
 namespace balvek::test {
@@ -99,6 +100,8 @@ PageHarness::PageHarness() : records(home / "records") {
   std::filesystem::create_directories(records);
   platform::Settings().Write("LOG", "PATH", records);
 
+  // The web processes send their diagnostic lines where this process does.
+  testing::DebugLogListener::Socket();
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webview::PrepareWebContext(context);
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));

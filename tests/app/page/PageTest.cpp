@@ -74,7 +74,6 @@ TEST_F(PageTest, EachDocumentGetsItsOwnExternalOnItsFirstRead) {
   EXPECT_EQ(page.Run("return 1;"), "1");  // a document that never reads it
   ASSERT_TRUE(page.Load(page.server.Url("/0/a.html")));
   EXPECT_EQ(page.Run("return typeof window.external.mjCalcSyanten34;"), "\"function\"");
-  if (!log.bound()) GTEST_SKIP() << "the diagnostic port is taken: construction not counted";
   const auto constructed = [&] {
     int n = 0;
     for (const std::string& line : log.Lines()) n += line == "IDispatchBrowserExternalImpl Construct\r\n";
@@ -239,12 +238,8 @@ TEST_F(PageTest, AHostilePageNeitherStopsTheClientNorOutlivesItsDocument) {
   ASSERT_TRUE(page.Load(page.server.Url("/0/b.html")));
   // Statuses already on their way may still arrive; after the analyzer is
   // gone nothing more does.
-  if (log.bound()) {
-    EXPECT_TRUE(page.WaitUntil([&] { return log.Saw("IDispatchLogAnaImpl DESTRUCT\r\n"); }, std::chrono::seconds(20)))
-        << "the analyzer of the page that left is gone";
-  } else {
-    page.WaitUntil([] { return false; }, std::chrono::seconds(1));
-  }
+  EXPECT_TRUE(page.WaitUntil([&] { return log.Saw("IDispatchLogAnaImpl DESTRUCT\r\n"); }, std::chrono::seconds(20)))
+      << "the analyzer of the page that left is gone";
   const std::size_t shown = page.mainView.statuses.size();
   page.WaitUntil([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_EQ(page.mainView.statuses.size(), shown) << "no run goes on after its page:\n" << Statuses();
