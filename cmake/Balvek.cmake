@@ -35,12 +35,14 @@ endif()
 # A test or test helper program: the tests/ folder on its include path, the
 # test framework, and the framework's headers precompiled once for every
 # test program (they are half of what each test file compiles).
+# Its diagnostic lines go to a port of its own (tests/fakes/PrivateDebugLog.cpp).
 # Every test file is compiled with -pthread (GLib's and GTK's flags bring it
 # to some): a header precompiled without the macro it defines is refused by
 # the files with it, and the other way round.
 function(balvek_test_program target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fakes/PrivateDebugLog.cpp)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock balvek_platform)
   target_compile_options(${target} PRIVATE -pthread)
   if(NOT BALVEK_PCH)
     return()
