@@ -80,7 +80,7 @@ var BalvekMjai = (function () {
     this.ready = linesOf(this.gameType);
     this.sorted = BalvekTiles.isRed(16, this.gameType) ? BY_KIND_RED : BY_KIND;
     this.rounds = [];     // the text of each round ended (the first with start_game)
-    this.text = "";       // the events since, each line ended
+    this.lines = [];      // the events since, each line ended
     this.refused = null;
     this.drawn = -1;      // the tile just drawn, until the discard or a call
     this.riichi = [false, false, false, false];
@@ -93,13 +93,13 @@ var BalvekMjai = (function () {
     }
     var n = [];
     for (var s = 0; s < 4; ++s) n.push(String(players[s].un));
-    this.text = '{"type":"start_game","names":' + JSON.stringify(n) + "}\n";
+    this.lines.push('{"type":"start_game","names":' + JSON.stringify(n) + "}\n");
   }
 
   Game.prototype.refuse = function (message) {
     if (this.refused === null) this.refused = message;
     this.rounds = [];
-    this.text = "";
+    this.lines = [];
   };
 
   Game.prototype.list = function (ids) {
@@ -116,7 +116,7 @@ var BalvekMjai = (function () {
   Game.prototype.settle = function () {
     if (this.staked < 0) return;
     if (this.players[this.staked].ten < this.stakeTen) {
-      this.text += '{"type":"reach_accepted","actor":' + this.staked + "}\n";
+      this.lines.push('{"type":"reach_accepted","actor":' + this.staked + "}\n");
       this.staked = -1;
     }
   };
@@ -132,22 +132,22 @@ var BalvekMjai = (function () {
       this.riichi[s] = false;
     }
     this.drawn = this.declaring = this.staked = -1;
-    this.text += '{"type":"start_kyoku","bakaze":"' + WINDS[Math.floor(seed0 / 4) % 4] + '","kyoku":' +
-                 (seed0 % 4 + 1) + ',"honba":' + seed1 + ',"kyotaku":' + seed2 + ',"oya":' + seed0 % 4 +
-                 ',"dora_marker":"' + this.tiles[doraList[0]] + '","scores":' + JSON.stringify(scores) +
-                 ',"tehais":[' + hands.join(",") + "]}\n";
+    this.lines.push('{"type":"start_kyoku","bakaze":"' + WINDS[Math.floor(seed0 / 4) % 4] + '","kyoku":' +
+                    (seed0 % 4 + 1) + ',"honba":' + seed1 + ',"kyotaku":' + seed2 + ',"oya":' + seed0 % 4 +
+                    ',"dora_marker":"' + this.tiles[doraList[0]] + '","scores":' + JSON.stringify(scores) +
+                    ',"tehais":[' + hands.join(",") + "]}\n");
   };
 
   Game.prototype.tsumo = function (who, tile) {
     if (this.refused !== null) return;
     this.settle();
     this.drawn = tile;
-    this.text += this.ready.tsumo[who * 136 + tile];
+    this.lines.push(this.ready.tsumo[who * 136 + tile]);
   };
 
   Game.prototype.dahai = function (who, tile) {
     if (this.refused !== null) return;
-    this.text += this.ready.dahai[(who * 136 + tile) * 2 + (tile === this.drawn ? 1 : 0)];
+    this.lines.push(this.ready.dahai[(who * 136 + tile) * 2 + (tile === this.drawn ? 1 : 0)]);
     this.drawn = -1;
     if (this.declaring === who) {
       this.declaring = -1;
@@ -161,7 +161,7 @@ var BalvekMjai = (function () {
     this.settle();
     this.declaring = who;
     this.riichi[who] = true;
-    this.text += '{"type":"reach","actor":' + who + "}\n";
+    this.lines.push('{"type":"reach","actor":' + who + "}\n");
   };
 
   // t: the meld's tiles as the hand gives them, the called or added one first.
@@ -171,14 +171,14 @@ var BalvekMjai = (function () {
     this.drawn = -1;
     var head = '","actor":' + who;
     if (type === CHI || type === PON || type === MINKAN) {
-      this.text += '{"type":"' + (type === CHI ? "chi" : type === PON ? "pon" : "daiminkan") + head +
-                   ',"target":' + (who + from) % 4 + ',"pai":"' + this.tiles[t[0]] + '","consumed":' +
-                   this.sortedList(type === MINKAN ? [t[1], t[2], t[3]] : [t[1], t[2]]) + "}\n";
+      this.lines.push('{"type":"' + (type === CHI ? "chi" : type === PON ? "pon" : "daiminkan") + head +
+                      ',"target":' + (who + from) % 4 + ',"pai":"' + this.tiles[t[0]] + '","consumed":' +
+                      this.sortedList(type === MINKAN ? [t[1], t[2], t[3]] : [t[1], t[2]]) + "}\n");
     } else if (type === CHAKAN) {
-      this.text += '{"type":"kakan' + head + ',"pai":"' + this.tiles[t[0]] + '","consumed":' +
-                   this.sortedList([t[1], t[2], t[3]]) + "}\n";
+      this.lines.push('{"type":"kakan' + head + ',"pai":"' + this.tiles[t[0]] + '","consumed":' +
+                      this.sortedList([t[1], t[2], t[3]]) + "}\n");
     } else if (type === ANKAN) {
-      this.text += '{"type":"ankan' + head + ',"consumed":' + this.sortedList(t) + "}\n";
+      this.lines.push('{"type":"ankan' + head + ',"consumed":' + this.sortedList(t) + "}\n");
     } else {
       // A tile set aside belongs to the three-player game.
       this.refuse(L10n.text("mjai.threePlayers", this.name));
@@ -188,7 +188,7 @@ var BalvekMjai = (function () {
   Game.prototype.dora = function (tile) {
     if (this.refused !== null) return;
     this.settle();
-    this.text += '{"type":"dora","dora_marker":"' + this.tiles[tile] + '"}\n';
+    this.lines.push('{"type":"dora","dora_marker":"' + this.tiles[tile] + '"}\n');
   };
 
   // sc: score and change (hundreds) of each seat in turn.
@@ -200,14 +200,14 @@ var BalvekMjai = (function () {
   Game.prototype.agari = function (who, from, ura, sc) {
     if (this.refused !== null) return;
     this.settle();
-    this.text += '{"type":"hora","actor":' + who + ',"target":' + from + ',"deltas":' + deltas(sc) +
-                 (this.riichi[who] ? ',"ura_markers":' + this.list(ura) : "") + "}\n";
+    this.lines.push('{"type":"hora","actor":' + who + ',"target":' + from + ',"deltas":' + deltas(sc) +
+                    (this.riichi[who] ? ',"ura_markers":' + this.list(ura) : "") + "}\n");
   };
 
   Game.prototype.ryuukyoku = function (sc) {
     if (this.refused !== null) return;
     this.settle();
-    this.text += '{"type":"ryukyoku","deltas":' + deltas(sc) + "}\n";
+    this.lines.push('{"type":"ryukyoku","deltas":' + deltas(sc) + "}\n");
   };
 
   Game.prototype.sceneEnd = function () {
@@ -216,15 +216,17 @@ var BalvekMjai = (function () {
     this.staked = -1;
     // A round's text apart: the output is made of pieces of a few
     // kilobytes, which the engine hands on without large blocks of memory.
-    this.rounds.push(this.text + '{"type":"end_kyoku"}');
-    this.text = "";
+    this.lines.push('{"type":"end_kyoku"}');
+    this.rounds.push(this.lines.join(""));
+    this.lines = [];
   };
 
   // The whole game as pieces of lines, a round's (the first from
   // start_game, the last to end_game) a piece, without the last line's end.
   Game.prototype.end = function () {
     if (this.refused !== null) return null;
-    this.rounds.push(this.text + '{"type":"end_game"}');
+    this.lines.push('{"type":"end_game"}');
+    this.rounds.push(this.lines.join(""));
     return this.rounds;
   };
 
