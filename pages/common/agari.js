@@ -8,7 +8,7 @@
 // them), m (meld codes), machi (the winning tile; absent: the waits of a
 // hand of 3n+1 tiles), who, from, oya, bakaze, dora, ura, type (the game
 // type), honba, kyotaku, flags (riichi, double, ippatsu, haitei, houtei,
-// rinshan, chankan, tenhou), pao. Its answer is JSON: a win {agari, yaku:
+// rinshan, chankan, first), pao. Its answer is JSON: a win {agari, yaku:
 // [[id, han]], yakuman, fu, han, points, limit, sc, fuParts}, or
 // {syanten, waits: [{kind, ron, tsumo}]}.
 var BalvekAgari = (function () {
@@ -161,7 +161,7 @@ var BalvekAgari = (function () {
     else if (tsumo && lastTile) flags.push("haitei");
     if (!tsumo && lastTile && discard) flags.push("houtei");
     if (robbed) flags.push("chankan");
-    if (tsumo && !this.called && this.discards[who] === 0) flags.push("tenhou");
+    if (tsumo && !this.called && this.discards[who] === 0) flags.push("first");
     // The honba and the sticks are paid to the first winner of a discard alone.
     var first = this.wins === 0;
     this.wins += 1;

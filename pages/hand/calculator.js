@@ -82,7 +82,7 @@ var BalvekCalculator = (function () {
       if (s.last) q.flags.push(tsumo ? "haitei" : "houtei");
       if (tsumo && s.rinshan) q.flags.push("rinshan");
       if (!tsumo && s.chankan) q.flags.push("chankan");
-      if (tsumo && s.first) q.flags.push("tenhou");
+      if (tsumo && s.first) q.flags.push("first");
       return q;
     }
     var from = (WHO + 1) % seatsOf(s);

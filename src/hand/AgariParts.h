@@ -39,7 +39,7 @@ struct YakuList {
 
 // The yaku of the situation, which every reading shares.
 void AddSituationYaku(const AgariContext& c, YakuList& out);
-// The yakuman of the situation and of the tiles alone (tenhou, tsuuiisou,
+// The yakuman of the situation and of the tiles alone (the heavenly hand, tsuuiisou,
 // ryuuiisou, chinroutou).
 void AddTileYakuman(const AgariContext& c, YakuList& out);
 // The yaku of a reading as sets and a pair.

@@ -24,7 +24,7 @@ struct AgariSituation {
   bool houtei = false;   // the last discard claimed
   bool rinshan = false;  // the tile drawn after a kan or a North extraction
   bool chankan = false;  // a kan robbed
-  bool tenhou = false;   // the first draw, no call before it: tenhou or chiihou
+  bool firstDraw = false;  // the first draw, no call before it: the heavenly or earthly hand
 };
 
 struct AgariHand {
@@ -53,8 +53,8 @@ inline constexpr std::uint8_t kMenzenTsumo = 0, kRiichi = 1, kIppatsu = 2, kChan
                               kHaku = 18, kHatsu = 19, kChun = 20, kDoubleRiichi = 21, kChiitoitsu = 22,
                               kChanta = 23, kIttsu = 24, kSanshokuDoujun = 25, kSanshokuDoukou = 26,
                               kSankantsu = 27, kToitoi = 28, kSanankou = 29, kShousangen = 30, kHonroutou = 31,
-                              kRyanpeikou = 32, kJunchan = 33, kHonitsu = 34, kChinitsu = 35, kTenhou = 37,
-                              kChiihou = 38, kDaisangen = 39, kSuuankou = 40, kSuuankouTanki = 41,
+                              kRyanpeikou = 32, kJunchan = 33, kHonitsu = 34, kChinitsu = 35, kHeavenlyHand = 37,
+                              kEarthlyHand = 38, kDaisangen = 39, kSuuankou = 40, kSuuankouTanki = 41,
                               kTsuuiisou = 42, kRyuuiisou = 43, kChinroutou = 44, kChuuren = 45,
                               kJunseiChuuren = 46, kKokushi = 47, kKokushi13 = 48, kDaisuushii = 49,
                               kShousuushii = 50, kSuukantsu = 51, kDora = 52, kUra = 53, kAka = 54;

@@ -47,7 +47,7 @@ bool ReadFlags(std::string_view text, AgariSituation& s) {
     else if (name == "houtei") s.houtei = true;
     else if (name == "rinshan") s.rinshan = true;
     else if (name == "chankan") s.chankan = true;
-    else if (name == "tenhou") s.tenhou = true;
+    else if (name == "first") s.firstDraw = true;
     else return false;
     at = comma + 1;
   }

@@ -92,7 +92,7 @@ void AddSituationYaku(const AgariContext& c, YakuList& out) {
 }
 
 void AddTileYakuman(const AgariContext& c, YakuList& out) {
-  if (c.situation.tenhou) out.yakuman.push_back(c.oya ? kTenhou : kChiihou);
+  if (c.situation.firstDraw) out.yakuman.push_back(c.oya ? kHeavenlyHand : kEarthlyHand);
   if (AllTiles(c.tiles, IsHonor)) out.yakuman.push_back(kTsuuiisou);
   if (AllTiles(c.tiles, IsGreen)) out.yakuman.push_back(kRyuuiisou);
   if (AllTiles(c.tiles, IsTerminal)) out.yakuman.push_back(kChinroutou);

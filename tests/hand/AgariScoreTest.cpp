@@ -21,7 +21,7 @@ struct Case {
   std::vector<std::string> calls;
   const char* machi;
   int who, from, oya;
-  const char* flags;  // riichi double ippatsu haitei houtei rinshan chankan tenhou
+  const char* flags;  // riichi double ippatsu haitei houtei rinshan chankan first
   YakuPairs yaku;
   std::vector<int> yakuman;
   int fu, han, points;
@@ -41,7 +41,7 @@ AgariSituation Flags(std::string_view flags) {
   s.houtei = has("houtei");
   s.rinshan = has("rinshan");
   s.chankan = has("chankan");
-  s.tenhou = has("tenhou");
+  s.firstDraw = has("first");
   return s;
 }
 
@@ -143,8 +143,8 @@ const Case kCases[] = {
     {"shousuushii", "222z333z44z567m", {"pon 1z"}, "7m", 1, 0, 0, "", {}, {50}, 40, 13, 32000, Limit::kYakuman},
     {"suukantsu", "55m", {"ankan 1m", "minkan 2p", "chakan 3s", "ankan 4z"}, "5m", 1, 1, 0, "", {}, {51}, 110, 13,
      32000, Limit::kYakuman},
-    {"tenhou", "234m567p345678s22s", {}, "4m", 0, 0, 0, "tenhou", {}, {37}, 20, 13, 48000, Limit::kYakuman},
-    {"chiihou", "234m567p345678s22s", {}, "4m", 1, 1, 0, "tenhou", {}, {38}, 20, 13, 32000, Limit::kYakuman},
+    {"heavenly hand", "234m567p345678s22s", {}, "4m", 0, 0, 0, "first", {}, {37}, 20, 13, 48000, Limit::kYakuman},
+    {"earthly hand", "234m567p345678s22s", {}, "4m", 1, 1, 0, "first", {}, {38}, 20, 13, 32000, Limit::kYakuman},
 };
 
 TEST(AgariScoreTest, YakuFuAndLimitsOfEachHand) {

@@ -162,7 +162,7 @@ class Agari(E2E):
             f.write(gzip.compress(text.encode("utf-8")))
         wins = json.loads(self.script(AGARI, "--json"))["records"][0]["wins"]
         self.assertEqual([(w["round"], w["who"], w["fromWho"]) for w in wins], [(0, 0, 0), (1, 2, 2), (2, 0, 0)])
-        # Tenhou (the dealer, 48000 from three), chiihou (32000), then a call came first: no yakuman.
+        # The heavenly hand (the dealer, 48000 from three), the earthly hand (32000), then a call came first: no yakuman.
         self.assertEqual([w["yakuman"] for w in wins], [[37], [38], []])
         self.assertEqual(wins[0]["sc"], [48000, -16000, -16000, -16000])
         self.assertEqual(wins[1]["sc"], [-8000, -16000, 32000, -8000])

@@ -7,7 +7,7 @@
 load("../../../pages/common/agari.js");
 
 var YAKU = { 1: "riichi", 21: "double", 2: "ippatsu", 3: "chankan", 4: "rinshan", 5: "haitei", 6: "houtei" };
-var YAKUMAN = { 37: "tenhou", 38: "tenhou" };
+var YAKUMAN = { 37: "first", 38: "first" };
 var out = { wins: 0, seen: {}, differ: [] };
 var name = "";
 
@@ -23,7 +23,7 @@ var options = {
     } else {
       for (i = 0; i + 1 < yaku.length; i += 2) if (YAKU[yaku[i]] && yaku[i + 1] > 0) theirs.push(YAKU[yaku[i]]);
     }
-    var ours = q.flags.filter(function (f) { return !yakuExtra.length || f === "tenhou"; });
+    var ours = q.flags.filter(function (f) { return !yakuExtra.length || f === "first"; });
     ours.forEach(function (f) { out.seen[f] = (out.seen[f] || 0) + 1; });
     out.wins += 1;
     var paoOurs = q.pao === undefined ? -1 : q.pao;

@@ -119,7 +119,7 @@ void ReadWins(const std::filesystem::path& path, std::vector<Win>& wins) {
       s.rinshan = Has(win.yaku, 4);
       s.haitei = Has(win.yaku, 5);
       s.houtei = Has(win.yaku, 6);
-      s.tenhou = std::count(win.yakuman.begin(), win.yakuman.end(), 37) + std::count(win.yakuman.begin(), win.yakuman.end(), 38) > 0;
+      s.firstDraw = std::count(win.yakuman.begin(), win.yakuman.end(), 37) + std::count(win.yakuman.begin(), win.yakuman.end(), 38) > 0;
       wins.push_back(std::move(win));
     }
     lastWasAgari = agari;
